@@ -1,0 +1,41 @@
+#include "app/config.h"
+
+#include <QtGlobal>
+
+namespace {
+
+QString fromEnv(const char* name, const QString& fallback)
+{
+    QString value = qEnvironmentVariable(name).trimmed();
+    while (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+namespace config {
+
+QString trackingBaseUrl()
+{
+    return fromEnv("MARIVO_TRACKING_URL", QStringLiteral("http://127.0.0.1:8080"));
+}
+
+QString tileBaseUrl()
+{
+    return fromEnv("MARIVO_TILE_URL", QStringLiteral("https://tile.openstreetmap.org"));
+}
+
+QString osmUrl()
+{
+    return fromEnv("MARIVO_OSM_URL", QStringLiteral("https://www.openstreetmap.org"));
+}
+
+int netTimeoutMs()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("MARIVO_NET_TIMEOUT", &ok);
+    return ok && seconds > 0 ? seconds * 1000 : 30000;
+}
+
+} // namespace config

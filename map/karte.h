@@ -1,0 +1,62 @@
+#pragma once
+
+#include "map/projection.h"
+
+#include <QGraphicsView>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QUrl>
+
+class GateItem;
+class MapHost;
+class QNetworkAccessManager;
+class QNetworkReply;
+class Scheme;
+
+// The map widget: OpenStreetMap tiles as background, gates and boats as scene items
+// placed in viewport pixels.
+class Karte : public QGraphicsView, public MapProjection {
+    Q_OBJECT
+public:
+    Karte(Scheme* scene, MapHost* mainWindow);
+    ~Karte() override;
+
+    // Recomputes the tile window, purges and fetches tiles, re-places gates and boats.
+    void invalidate();
+    void pan(const QPoint& delta);
+    GeoPoint getCoordinatesForPixelPos(int x, int y) const;
+
+    QList<GateItem*> gates; // not owned
+
+    QHash<QPoint, QPixmap> tilePixmaps;
+    QPixmap emptyTile;
+    QUrl tileRequestUrl;
+    QNetworkAccessManager* tileManager = nullptr;
+
+    MapHost* mainWindow = nullptr;
+    bool dragged = false;
+    QPoint dragPos;
+    QPoint lastMousePos;
+
+signals:
+    void updated(QRect rect);
+
+public slots:
+    void handleNetworkData(QNetworkReply* reply);
+    void download();
+    void updateMap(QRect r);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void zoomStep(int step);
+    void updateStatus(const QPoint& pos);
+};

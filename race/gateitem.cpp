@@ -1,0 +1,62 @@
+#include "race/gateitem.h"
+
+#include "race/gatetable.h"
+
+#include <QPainter>
+#include <QPen>
+
+QList<GateItem*> gateList;
+
+GateItem::GateItem(const QString& gateName, bool midpoint, double firstLat, double firstLng,
+                   double secondLat, double secondLng, double gateBearing, double gateLength)
+    : lat1(firstLat)
+    , lng1(firstLng)
+    , lat2(secondLat)
+    , lng2(secondLng)
+    , bearing(gateBearing)
+    , length(gateLength)
+    , name(gateName)
+    , useMidpoint(midpoint)
+{
+    const GateGeometry g = gateGeometry(
+        GateSpec { name, useMidpoint, lat1, lng1, lat2, lng2, bearing, length });
+    lat2 = g.second.lat;
+    lng2 = g.second.lng;
+    centerLat = g.centre.lat;
+    centerLng = g.centre.lng;
+}
+
+GateItem::~GateItem() = default;
+
+void GateItem::setPixels(const QPoint& first, const QPoint& second)
+{
+    if (first == p1 && second == p2)
+        return;
+    prepareGeometryChange();
+    p1 = first;
+    p2 = second;
+}
+
+QRectF GateItem::boundingRect() const
+{
+    // the end circles stick out by 5 pixels; cover them so partial repaints stay clean
+    return QRectF(p1, p2).normalized().adjusted(-6, -6, 6, 6);
+}
+
+void GateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    QPen pen = painter->pen();
+    pen.setWidth(1);
+    pen.setStyle(Qt::SolidLine);
+    pen.setColor(QColor(255, 0, 0));
+    painter->setPen(pen);
+    painter->drawEllipse(QRect(QPoint(p1.x() - 5, p1.y() - 5), QPoint(p1.x() + 4, p1.y() + 4)));
+    painter->drawEllipse(QRect(QPoint(p2.x() - 5, p2.y() - 5), QPoint(p2.x() + 4, p2.y() + 4)));
+
+    pen.setWidth(2);
+    pen.setColor(QColor::fromRgba(color));
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->drawLine(p1, p2);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QGraphicsItem>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+// One course gate on the map: a line between two end points with a small circle at each.
+class GateItem : public QGraphicsItem {
+public:
+    GateItem(const QString& name, bool useMidpoint, double lat1, double lng1, double lat2,
+             double lng2, double bearing, double length);
+    ~GateItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+
+    // scene pixels of the end points, set on every projection
+    void setPixels(const QPoint& first, const QPoint& second);
+
+    QPoint p1;
+    QPoint p2;
+    double lat1 = 0.0;
+    double lng1 = 0.0;
+    double lat2 = 0.0;
+    double lng2 = 0.0;
+    double centerLat = 0.0;
+    double centerLng = 0.0;
+    double bearing = 0.0;
+    double length = 0.0;
+    QString name;
+    bool useMidpoint = false;
+    quint32 color = 0xFFFA6464;
+};
+
+// Gates of the active race in course order; the list owns them.
+extern QList<GateItem*> gateList;

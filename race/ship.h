@@ -1,0 +1,78 @@
+#pragma once
+
+#include "race/track.h"
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QString>
+#include <optional>
+
+class MapProjection;
+
+// One boat of the active race: identity, display switches, its track, its position at
+// the replay time, and its picture on the map.
+class Ship : public QGraphicsItem {
+public:
+    Ship(int id, const QString& name, const QString& requestKind, const QString& requestUrl);
+    ~Ship() override;
+
+    // identity and texts
+    int id = 0;
+    int regattaId = 0;
+    QString name;
+    QString klasse;
+    QString startnr;
+    QString skipper;
+    QString team;
+    QColor color;
+    QColor baseColor;
+    QPersistentModelIndex treeIndex; // row in the fleet list; invalid once the list is cleared
+
+    // tracking-server request state
+    QString requestKind;
+    QString requestUrl;
+    int lastget = 0;
+
+    // switches and counters
+    bool show = true;
+    bool follow = false;
+    bool completeTrack = true;
+    bool hasFixes = false;
+    int fixCount = 0;
+    double speed = 0.0; // knots
+    int replayTime = 0;
+    std::optional<TrackFix> current;
+    QList<Ship*> fleet; // the race's boats, not owned
+    Track track; // every fix added
+    Track* displayTrack; // what positionAt and the drawing use
+
+    // drawing state
+    QPoint pixelPos;
+    QPixmap icon;
+    QPixmap strip; // shared sprite strip: one 32 x 32 cell per degree of course
+    QPolygonF trackPath;
+    bool showIcon = true;
+    bool showTrack = true;
+
+    // Position at Unix time t; none when the displayed track has no fix. May write the
+    // course of the last fix and the boat's speed.
+    std::optional<TrackFix> positionAt(int t);
+
+    void unfollowAll();
+    void setColorFromName(const QString& farbe);
+
+    // Converts the current position and the track to viewport pixels.
+    void placeOnMap(const MapProjection* view);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+
+private:
+    Track m_initialDisplayTrack;
+};

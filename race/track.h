@@ -1,0 +1,43 @@
+#pragma once
+
+#include "race/geodesy.h"
+
+#include <QColor>
+#include <QVector>
+
+// One position fix, and also the type of a computed position.
+struct TrackFix {
+    double lat = 0.0;
+    double lng = 0.0;
+    double course = 0.0; // degrees over ground
+    int time = 0; // Unix seconds
+    int index = 0; // for computed positions: number of fixes before the position
+};
+
+// Segment k joins fix k and fix k + 1 and carries the time of fix k + 1.
+struct TrackSegment {
+    LatLng from;
+    LatLng to;
+    int time = 0;
+};
+
+// Time-ordered fixes of one boat, stored contiguously; segments are derived from them.
+class Track {
+public:
+    QColor color { QStringLiteral("#FFFFFF") };
+
+    void addFix(int time, double lat, double lng, double course);
+    void reserve(int count) { m_fixes.reserve(count); }
+
+    int size() const { return m_fixes.size(); }
+    bool isEmpty() const { return m_fixes.isEmpty(); }
+    const TrackFix& fix(int i) const { return m_fixes.at(i); }
+    TrackFix& fix(int i) { return m_fixes[i]; }
+    const QVector<TrackFix>& fixes() const { return m_fixes; }
+
+    int segmentCount() const { return m_fixes.size() > 1 ? m_fixes.size() - 1 : 0; }
+    TrackSegment segment(int k) const;
+
+private:
+    QVector<TrackFix> m_fixes;
+};
