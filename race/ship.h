@@ -74,5 +74,8 @@ public:
                QWidget* widget) override;
 
 private:
+    QRectF computeBounds() const;
+
     Track m_initialDisplayTrack;
+    QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
 };

@@ -1,0 +1,232 @@
+#include "race/ship.h"
+
+#include "map/projection.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace {
+
+constexpr int kIconSize = 32;
+constexpr int kIconHalf = 16;
+constexpr int kCircleSize = 35;
+constexpr int kRecentTrackSeconds = 10800;
+constexpr int kCourseCells = 360;
+constexpr double kSecondsPerHour = 3600.0;
+
+LatLng latLngOf(const TrackFix& fix)
+{
+    return LatLng { fix.lat, fix.lng };
+}
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QString speedLabel(double knots)
+{
+    return QString::number(knots, 'f', 1);
+}
+
+} // namespace
+
+Ship::Ship(int shipId, const QString& shipName, const QString& kind, const QString& url)
+    : id(shipId), name(shipName), requestKind(kind), requestUrl(url),
+      displayTrack(&m_initialDisplayTrack)
+{
+    // pixmaps need a GUI application; the race model is also used without one
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        icon = QPixmap(kIconSize, kIconSize);
+        // a transparent fill gives the picture an alpha channel for the tinting
+        icon.fill(Qt::transparent);
+    }
+    setBoundingRegionGranularity(0.5);
+}
+
+Ship::~Ship() = default;
+
+std::optional<TrackFix> Ship::positionAt(int t)
+{
+    Track& trk = *displayTrack;
+    const int n = trk.size();
+    if (n == 0)
+        return std::nullopt;
+    const int last = n - 1;
+
+    if (trk.fix(last).time <= t || fixCount < 2 || n < 2) {
+        TrackFix& lastFix = trk.fix(last);
+        if (last > 0)
+            lastFix.course = geoBearing(latLngOf(trk.fix(last - 1)), latLngOf(lastFix));
+        TrackFix result = lastFix;
+        result.index = last;
+        return result;
+    }
+
+    int lo = 0;
+    int hi = last;
+    int mid = (n - 1) / 2;
+    for (;;) {
+        const TrackFix& m = trk.fix(mid);
+        if (m.time == t) {
+            TrackFix result = m;
+            result.index = mid;
+            return result;
+        }
+        if (m.time < t)
+            lo = mid;
+        else
+            hi = mid;
+        if (lo >= hi - 1)
+            break;
+        mid = (lo + hi) / 2;
+    }
+    // before the first fix of a two-fix track the search collapses onto fix 0
+    hi = std::max(hi, lo + 1);
+
+    const TrackFix& a = trk.fix(lo);
+    const TrackFix& b = trk.fix(hi);
+    if (b.time == a.time) {
+        TrackFix result = a;
+        result.index = lo;
+        return result;
+    }
+    const double kmPerSecond = geoDistance(latLngOf(a), latLngOf(b)) / (b.time - a.time);
+    speed = kmPerSecond * kSecondsPerHour / kNauticalMileKm;
+    const double bearing = geoBearing(latLngOf(a), latLngOf(b));
+    const LatLng pos = geoDestination(latLngOf(a), (t - a.time) * kmPerSecond, bearing);
+
+    TrackFix result;
+    result.lat = pos.lat;
+    result.lng = pos.lng;
+    result.course = bearing;
+    result.time = t;
+    result.index = lo + 1;
+    return result;
+}
+
+void Ship::unfollowAll()
+{
+    for (Ship* boat : std::as_const(fleet)) {
+        boat->follow = false;
+        boat->color = boat->baseColor;
+    }
+}
+
+void Ship::setColorFromName(const QString& farbe)
+{
+    color = QColor::fromString(farbe);
+}
+
+void Ship::placeOnMap(const MapProjection* view)
+{
+    if (fixCount <= 0 || !hasFixes || !current)
+        return;
+
+    pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat);
+
+    if (showIcon) {
+        const int cell = static_cast<int>(current->course);
+        const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
+        QImage picture(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+        if (cell >= 0 && cell < kCourseCells && strip.rect().contains(source)) {
+            picture.fill(color);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawPixmap(QRect(0, 0, kIconSize, kIconSize), strip, source);
+        } else {
+            picture.fill(Qt::transparent);
+        }
+        icon = QPixmap::fromImage(std::move(picture));
+    }
+
+    if (showTrack) {
+        trackPath.clear();
+        trackPath.append(pixelPos);
+        const Track& trk = *displayTrack;
+        const int limit = replayTime - kRecentTrackSeconds;
+        for (int i = std::min(current->index, trk.size()) - 1; i >= 0; --i) {
+            // segment i ends at fix i + 1; the one crossing the limit is still drawn whole
+            if (!completeTrack && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
+                break;
+            const TrackFix& fix = trk.fix(i);
+            trackPath.append(view->getPixelPosForCoordinates(fix.lng, fix.lat));
+        }
+    }
+
+    const QRectF bounds = computeBounds();
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
+    update();
+}
+
+QRectF Ship::computeBounds() const
+{
+    QRectF rect = trackPath.isEmpty() ? QRectF() : trackPath.boundingRect();
+    // picture, follow circle and label stick out around the boat
+    const QRectF decoration(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, kCircleSize,
+                            kCircleSize);
+    const QFontMetricsF metrics(labelFont());
+    QRectF label = metrics.boundingRect(speedLabel(speed));
+    label.translate(pixelPos.x() - 7, pixelPos.y() - 16);
+    rect = rect.united(decoration).united(label);
+    // room for the two-pixel pens and antialiasing
+    return rect.adjusted(-2, -2, 2, 2);
+}
+
+QRectF Ship::boundingRect() const
+{
+    return m_bounds;
+}
+
+QPainterPath Ship::shape() const
+{
+    QPainterPath path;
+    path.addPolygon(trackPath);
+    return path;
+}
+
+void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (!show || !hasFixes || fixCount <= 0)
+        return;
+
+    QPen pen = painter->pen();
+    pen.setStyle(Qt::SolidLine);
+    pen.setCosmetic(true);
+
+    if (showIcon) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawPixmap(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, icon);
+        if (follow) {
+            pen.setWidth(2);
+            pen.setColor(Qt::red);
+            painter->setPen(pen);
+            painter->drawEllipse(QRect(QPoint(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf),
+                                       QPoint(pixelPos.x() + 18, pixelPos.y() + 18)));
+        }
+        pen.setWidth(2);
+        pen.setColor(Qt::black);
+        painter->setPen(pen);
+        painter->setFont(labelFont());
+        painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), speedLabel(speed));
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    if (showTrack) {
+        pen.setWidth(follow ? 2 : 1);
+        pen.setColor(displayTrack->color);
+        painter->setPen(pen);
+        painter->drawPath(shape());
+    }
+}
