@@ -5,6 +5,7 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QList>
+#include <QNetworkRequest>
 #include <QPixmap>
 #include <QUrl>
 
@@ -26,6 +27,11 @@ public:
     void invalidate();
     void pan(const QPoint& delta);
     GeoPoint getCoordinatesForPixelPos(int x, int y) const;
+    void setGates(const QList<GateItem*>& list) { gates = list; }
+
+    // Request attribute holding the zoom of a tile request, next to the tile in User.
+    static constexpr QNetworkRequest::Attribute kZoomAttribute
+        = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
 
     QList<GateItem*> gates; // not owned
 
@@ -59,4 +65,5 @@ protected:
 private:
     void zoomStep(int step);
     void updateStatus(const QPoint& pos);
+    void requestTile(const QPoint& tile);
 };

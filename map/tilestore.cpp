@@ -1,0 +1,76 @@
+#include "map/tilestore.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace tilestore {
+
+QString tilePath(int zoom, const QPoint& tile)
+{
+    return QStringLiteral("maps/%1/%2/%3.png").arg(zoom).arg(tile.x()).arg(tile.y());
+}
+
+bool isValidTile(int zoom, const QPoint& tile)
+{
+    if (zoom < 0 || zoom > 30)
+        return false;
+    const int count = 1 << zoom;
+    return tile.x() >= 0 && tile.y() >= 0 && tile.x() < count && tile.y() < count;
+}
+
+QImage loadTile(int zoom, const QPoint& tile)
+{
+    QImage image;
+    if (!image.load(tilePath(zoom, tile), "PNG"))
+        return QImage();
+    return image;
+}
+
+bool prepareFolders(int zoom, int column)
+{
+    // mkdir, not mkpath: a missing maps folder is the user's choice not to keep a cache
+    QDir maps(QStringLiteral("maps"));
+    if (!maps.exists())
+        return false;
+    const QString zoomDir = QString::number(zoom);
+    const QString columnDir = zoomDir + QLatin1Char('/') + QString::number(column);
+    if (!maps.exists(zoomDir))
+        maps.mkdir(zoomDir);
+    if (!maps.exists(columnDir))
+        maps.mkdir(columnDir);
+    return maps.exists(columnDir);
+}
+
+bool saveTile(const QImage& image, int zoom, const QPoint& tile)
+{
+    const QString path = tilePath(zoom, tile);
+    if (image.save(path, "PNG"))
+        return true;
+    qWarning().noquote() << "Karte::handleNetworkData, cannot save tile" << path;
+    return false;
+}
+
+std::optional<QPoint> nextMissingTile(const QRect& window, int zoom,
+                                      const QHash<QPoint, QPixmap>& cache)
+{
+    if (window.isNull())
+        return std::nullopt; // no window computed yet
+    for (int column = window.right() + 1; column >= window.left(); --column) {
+        for (int row = window.top(); row <= window.bottom() + 1; ++row) {
+            const QPoint tile(column, row);
+            if (isValidTile(zoom, tile) && !cache.contains(tile))
+                return tile;
+        }
+    }
+    return std::nullopt;
+}
+
+void purge(QHash<QPoint, QPixmap>& cache, const QRect& window)
+{
+    const QRect kept = window.adjusted(-2, -2, 2, 2);
+    cache.removeIf([&kept](const QHash<QPoint, QPixmap>::iterator it) {
+        return !kept.contains(it.key());
+    });
+}
+
+} // namespace tilestore
