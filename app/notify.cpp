@@ -1,5 +1,7 @@
 #include "app/notify.h"
 
+#include <QAbstractButton>
+
 namespace {
 
 notify::Handler& installedHandler()

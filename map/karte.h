@@ -7,12 +7,12 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QPixmap>
+#include <QNetworkReply>
 #include <QUrl>
 
 class GateItem;
 class MapHost;
 class QNetworkAccessManager;
-class QNetworkReply;
 class Scheme;
 
 // The map widget: OpenStreetMap tiles as background, gates and boats as scene items

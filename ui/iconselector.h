@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/treeshipitem.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 
 class QTreeView;
 class Ship;
-class TreeShipItem;
 class TreeViewModel;
 
 // The fleet list panel: boats grouped by class, with show check boxes.

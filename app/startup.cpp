@@ -1,0 +1,53 @@
+#include "app/startup.h"
+
+#include "app/version.h"
+#include "race/regatta.h"
+#include "store/database.h"
+#include "ui/mainwindow.h"
+#include "ui/windowsettings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <memory>
+
+namespace {
+
+// The whole file up to the first NUL byte, as Latin-1.
+QString readStyleSheet(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+int runMarivo(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QFile styleFile(QStringLiteral("css/marivo.qss"));
+    app.setStyleSheet(readStyleSheet(styleFile));
+
+    if (!createConnection())
+        return 1;
+
+    auto window = std::make_unique<MainWindow>();
+    const windowsettings::StartState start = windowsettings::restore(window.get());
+    window->setWindowTitle(kVersionString + QStringLiteral(" loading...."));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    window->show();
+
+    auto race = std::make_unique<Regatta>(window.get(), start.taskId, start.eventId);
+
+    if (window->lookForUpdate)
+        window->checkForUpdate();
+
+    const int result = app.exec();
+    race.reset();
+    window.reset();
+    return result;
+}

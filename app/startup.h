@@ -1,0 +1,5 @@
+#pragma once
+
+// Builds the application, opens the store, shows the main window with the remembered
+// race and runs the event loop; returns the exit code.
+int runMarivo(int argc, char** argv);

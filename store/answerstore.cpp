@@ -1,0 +1,87 @@
+#include "store/answerstore.h"
+
+#include "store/database.h"
+
+#include <QSqlDatabase>
+#include <QVariant>
+
+namespace answerstore {
+
+bool begin()
+{
+    return QSqlDatabase::database().transaction();
+}
+
+void commit()
+{
+    QSqlDatabase::database().commit();
+}
+
+FixWriter::FixWriter()
+{
+    m_insert.prepare(QStringLiteral("INSERT INTO track (ship_id, regatta_id, lat, lng, tstamp) "
+                                    "VALUES (:ship_id, :regatta_id, :lat, :lng, :tstamp)"));
+}
+
+void FixWriter::insert(int shipId, int regattaId, double lat, double lng, int tstamp)
+{
+    // positional binding in placeholder order: cheaper than a name look-up per row
+    m_insert.bindValue(0, shipId);
+    m_insert.bindValue(1, regattaId);
+    m_insert.bindValue(2, lat);
+    m_insert.bindValue(3, lng);
+    m_insert.bindValue(4, tstamp);
+    m_insert.exec();
+}
+
+void FixWriter::updateLastget(int shipId, int lastget)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE ship SET lastget=:lastget WHERE id=:ship_id"));
+    query.bindValue(QStringLiteral(":ship_id"), shipId);
+    query.bindValue(QStringLiteral(":lastget"), lastget);
+    query.exec();
+}
+
+FleetWriter::FleetWriter()
+{
+    m_lookup.prepare(QStringLiteral("SELECT id FROM ship WHERE id=:id AND regatta_id=:regatta_id"));
+    m_insert.prepare(QStringLiteral(
+        "INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, farbe, startnr, show, "
+        "follow, lastget) VALUES (:id, :regatta_id, :name, :skipper, :team, :klasse, :farbe, "
+        ":startnr, :show, :follow, 0)"));
+    m_update.prepare(QStringLiteral(
+        "UPDATE ship SET name=:name, team=:team, skipper=:skipper, klasse=:klasse, farbe=:farbe, "
+        "startnr=:startnr WHERE id=:id AND regatta_id=:regatta_id"));
+    m_delete.prepare(
+        QStringLiteral("DELETE FROM track WHERE ship_id=:ship_id AND regatta_id=:regatta_id"));
+}
+
+void FleetWriter::write(const FleetRow& row, int requestedEventId)
+{
+    m_lookup.bindValue(QStringLiteral(":id"), row.id);
+    m_lookup.bindValue(QStringLiteral(":regatta_id"), row.regattaId);
+    const bool known = m_lookup.exec() && m_lookup.next();
+    m_lookup.finish();
+
+    QSqlQuery& target = known ? m_update : m_insert;
+    target.bindValue(QStringLiteral(":id"), row.id);
+    target.bindValue(QStringLiteral(":regatta_id"), row.regattaId);
+    target.bindValue(QStringLiteral(":name"), row.name);
+    target.bindValue(QStringLiteral(":team"), row.team);
+    target.bindValue(QStringLiteral(":skipper"), row.skipper);
+    target.bindValue(QStringLiteral(":klasse"), row.klasse);
+    target.bindValue(QStringLiteral(":farbe"), row.farbe);
+    target.bindValue(QStringLiteral(":startnr"), row.startnr);
+    if (!known) {
+        target.bindValue(QStringLiteral(":show"), flagText(true));
+        target.bindValue(QStringLiteral(":follow"), flagText(false));
+    }
+    target.exec();
+
+    m_delete.bindValue(QStringLiteral(":ship_id"), row.id);
+    m_delete.bindValue(QStringLiteral(":regatta_id"), requestedEventId);
+    m_delete.exec();
+}
+
+} // namespace answerstore

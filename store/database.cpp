@@ -1,0 +1,184 @@
+#include "store/database.h"
+
+#include "app/notify.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+const char* const kDatabaseFile = "db/marivo.db";
+
+struct MigrationStep {
+    int target;
+    QStringList statements;
+};
+
+// Each step adds to the schema before it; a statement that fails (the column exists
+// already, say) is skipped and the rest still runs.
+const QList<MigrationStep>& migrationSteps()
+{
+    static const QList<MigrationStep> steps = {
+        { 2,
+          { "alter table regatta add column von int", "alter table regatta add column bis int",
+            "update regatta set von=1270458000 where id=1",
+            "update regatta set bis=1270764000 where id=1",
+            "update regatta set von=1302905280 where id=2",
+            "update regatta set bis=1303509600 where id=2",
+            "alter table ship add column lastget int", "update ship set lastget=0" } },
+        { 3,
+          { "create table prefs (id INTEGER primary key, loadmaps int)",
+            "insert into prefs (id, loadmaps) values (1, 1)" } },
+        { 4,
+          { "alter table prefs add column autoload int",
+            "update prefs set autoload=1 where id=1" } },
+        { 5,
+          { "alter table prefs add column loadinterval int",
+            "update prefs set loadinterval=5 where id=1" } },
+        { 6,
+          { "alter table prefs add column lookforupdate int",
+            "update prefs set lookforupdate=1 where id=1",
+            "alter table regatta add column showcompletetracks int",
+            "update regatta set showcompletetracks=0" } },
+    };
+    return steps;
+}
+
+void runAll(const QStringList& statements)
+{
+    for (const QString& sql : statements) {
+        QSqlQuery query;
+        if (!query.exec(sql))
+            qDebug() << "createConnection, statement skipped:" << sql;
+    }
+}
+
+void writeVersion(const QString& sql)
+{
+    QSqlQuery query;
+    query.prepare(sql);
+    query.bindValue(QStringLiteral(":version"), kSchemaVersion);
+    query.exec();
+}
+
+void informationBox(const QString& title, const QString& text)
+{
+    Message box;
+    box.icon = QMessageBox::Information;
+    box.title = title;
+    box.text = text;
+    box.buttons = QMessageBox::Ok;
+    notify::show(box);
+}
+
+void createSchema()
+{
+    informationBox(QCoreApplication::translate("QApplication", "Initialisierung..."),
+                   QCoreApplication::translate("QApplication",
+                                               "Die Datenbank wird in der Version %1 neu angelegt.\n\n")
+                       .arg(kSchemaVersion));
+    runAll({ "create table version (id int primary key,version int)" });
+    writeVersion(QStringLiteral("INSERT INTO version (id, version) VALUES (0, :version)"));
+    runAll({ "create table regatta (id INTEGER primary key,event_id int, task_id int, "
+             "name varchar(100), von int, bis int)",
+             "insert into regatta values(1, 10, 88, 'Siroccata 2010', 1270458000, 1270764000)",
+             "insert into regatta values(2, 21,120, 'Siroccata 2011', 1302905280, 1303509600)",
+             "create table ship (id INTEGER primary key,regatta_id int, name varchar(100), "
+             "skipper varchar(100), team varchar(100), klasse varchar(100), startnr varchar(100), "
+             "farbe varchar(7), lastget int, show boolean, follow boolean)",
+             "create table track (id INTEGER PRIMARY KEY, ship_id INTEGER, regatta_id int, "
+             "tstamp int, lat numeric(9,6), lng numeric(9,6))" });
+    for (const MigrationStep& step : migrationSteps()) {
+        if (step.target >= 3)
+            runAll(step.statements);
+    }
+}
+
+bool hasVersionRow()
+{
+    QSqlQuery query;
+    return query.exec(QStringLiteral("SELECT version FROM version WHERE id=0")) && query.next();
+}
+
+void migrate(int from)
+{
+    for (const MigrationStep& step : migrationSteps()) {
+        if (step.target <= from)
+            continue;
+        informationBox(
+            QCoreApplication::translate("QApplication", "Update..."),
+            QCoreApplication::translate(
+                "QApplication", "Die Datenbank wird von Version %1 auf die neueste Version %2 aktualisiert.\n\n")
+                .arg(from)
+                .arg(kSchemaVersion));
+        runAll(step.statements);
+        writeVersion(QStringLiteral("UPDATE version SET version=:version"));
+    }
+    // a file without its version row would otherwise migrate again at every start
+    if (!hasVersionRow()) {
+        runAll({ "create table if not exists version (id int primary key,version int)" });
+        writeVersion(QStringLiteral("INSERT INTO version (id, version) VALUES (0, :version)"));
+    }
+}
+
+} // namespace
+
+bool createConnection()
+{
+    QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
+        ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QString::fromLatin1(kDatabaseFile));
+
+    const bool existed = QFileInfo::exists(QString::fromLatin1(kDatabaseFile));
+    if (!db.open()) {
+        Message box;
+        box.icon = QMessageBox::Critical;
+        box.title = QCoreApplication::translate("QApplication", "Cannot open database");
+        box.text = QCoreApplication::translate(
+            "QApplication",
+            "Unable to establish a database connection.\n"
+            "This example needs SQLite support. Please read the Qt SQL driver documentation "
+            "for information how to build it.\n\nClick Cancel to exit.");
+        box.buttons = QMessageBox::Cancel;
+        notify::show(box);
+        return false;
+    }
+
+    if (!existed) {
+        createSchema();
+        return true;
+    }
+    const int version = storedSchemaVersion();
+    if (version < kSchemaVersion)
+        migrate(version);
+    return true;
+}
+
+int storedSchemaVersion()
+{
+    QSqlQuery query;
+    if (query.exec(QStringLiteral("SELECT version FROM version WHERE id=0")) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+bool storedFlag(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    return !(text.isEmpty() || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
+             || text == QLatin1String("0"));
+}

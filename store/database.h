@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QVariant>
+
+inline constexpr int kSchemaVersion = 6;
+
+// Opens db/marivo.db as the default connection, creating the current schema in a new
+// file or migrating an older one. False only when the file cannot be opened.
+bool createConnection();
+
+// Schema version stored in the open database; 0 when there is none.
+int storedSchemaVersion();
+
+// Reads a stored show/follow flag: "false", "0" and "" (any case) are false, other
+// texts true; numbers are true when non-zero.
+bool storedFlag(const QVariant& value);
+
+// The stored form of a flag: the texts "true" and "false".
+inline QString flagText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// Reads and writes the fleet of a race: table ship and its fixes in table track.
+namespace fleetstore {
+
+enum class ReadResult { Failed, Empty, Rows };
+
+struct ShipRow {
+    int id = 0;
+    int regattaId = 0;
+    QString klasse;
+    QString name;
+    QString team;
+    QString skipper;
+    QString startnr;
+    QString farbe;
+    bool show = true;
+    bool follow = false;
+    int lastget = 0;
+};
+
+// Boats of a race ordered by class and start number (as text).
+ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& onRow);
+
+// Fixes of one boat in one race, in time order.
+ReadResult readFixes(int shipId, int regattaId,
+                     const std::function<void(int time, double lat, double lng)>& onFix);
+
+} // namespace fleetstore
