@@ -56,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
     tabs = new QTabWidget;
     tabs->addTab(iconSelector, QStringLiteral("Teilnehmer"));
     tabs->addTab(settingsPage, QStringLiteral("Einstellungen"));
+    // without this the splitter keeps the panel at its content width instead of a strip
+    tabs->setMinimumWidth(1);
 
     splitter = new QSplitter(Qt::Horizontal);
     splitter->setMinimumWidth(25);
