@@ -1,0 +1,164 @@
+#include "net/csvanswer.h"
+
+#include "app/version.h"
+
+#include <QtNumeric>
+#include <array>
+
+namespace {
+
+// Splits at every separator into `fields`; returns the number of fields, which may exceed
+// N (then only the first N are filled). Empty fields count.
+template <std::size_t N>
+int splitFields(QStringView line, QChar separator, std::array<QStringView, N>& fields)
+{
+    int count = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = line.indexOf(separator, start);
+        const QStringView field = line.sliced(start, (end < 0 ? line.size() : end) - start);
+        if (static_cast<std::size_t>(count) < N)
+            fields[count] = field;
+        ++count;
+        if (end < 0)
+            return count;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+QString fleetPath(int eventId, int taskId)
+{
+    return QStringLiteral("/neuest/api/getBoats.php?rg=%1&wf=%2&csv=1").arg(eventId).arg(taskId);
+}
+
+QString positionPath(int eventId, int taskId, int boatId, int since)
+{
+    return QStringLiteral("/neuest/api/getPosition.php?rg=%1&wf=%2&bo=%3&h=5&la=%4&csv=1")
+        .arg(eventId)
+        .arg(taskId)
+        .arg(boatId)
+        .arg(since);
+}
+
+QString decodeAnswer(const QByteArray& body)
+{
+    return QString::fromLocal8Bit(body);
+}
+
+QList<QStringView> answerLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        qsizetype length = end - start;
+        // as with QTextStream::readLine, a lone CR is data unless it ends the whole text
+        if (length > 0 && text.at(end - 1) == u'\r')
+            --length;
+        lines.append(text.sliced(start, length));
+        start = end + 1;
+    }
+    return lines;
+}
+
+int parseInt32(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool negative = false;
+    if (text.front() == u'+' || text.front() == u'-') {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+        if (text.isEmpty())
+            return 0;
+    }
+    constexpr qint64 kLimit = qint64(2147483647) + 1; // magnitude of INT_MIN
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > kLimit)
+            return 0;
+    }
+    if (negative)
+        return static_cast<int>(-value);
+    return value == kLimit ? 0 : static_cast<int>(value);
+}
+
+double parseDecimal(QStringView text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && qIsFinite(value) ? value : 0.0;
+}
+
+PositionLine parsePositionLine(QStringView line)
+{
+    std::array<QStringView, 5> f;
+    PositionLine out;
+    if (splitFields(line, u';', f) != 5)
+        return out;
+    out.lat = parseDecimal(f[0]);
+    out.lng = parseDecimal(f[1]);
+    out.time = parseInt32(f[2]);
+    out.course = parseDecimal(f[3]);
+    out.extra = parseDecimal(f[4]);
+    out.ok = true;
+    return out;
+}
+
+FleetLine parseFleetLine(QStringView line)
+{
+    std::array<QStringView, 10> f;
+    FleetLine out;
+    if (splitFields(line, u'|', f) != 10)
+        return out;
+    out.klasse = f[0].toString();
+    out.id = parseInt32(f[1]);
+    out.startnr = f[3].toString();
+    out.name = f[4].toString();
+    out.team = f[5].toString();
+    out.skipper = f[6].toString();
+    out.farbe = f[7].toString();
+    out.eventId = parseInt32(f[9]);
+    out.ok = true;
+    return out;
+}
+
+QList<PositionLine> parsePositionAnswer(const QByteArray& body)
+{
+    const QString text = decodeAnswer(body);
+    const QList<QStringView> lines = answerLines(text);
+    QList<PositionLine> out;
+    out.reserve(lines.size());
+    for (const QStringView line : lines)
+        out.append(parsePositionLine(line));
+    return out;
+}
+
+QList<FleetLine> parseFleetAnswer(const QByteArray& body)
+{
+    const QString text = decodeAnswer(body);
+    const QList<QStringView> lines = answerLines(text);
+    QList<FleetLine> out;
+    out.reserve(lines.size());
+    for (const QStringView line : lines)
+        out.append(parseFleetLine(line));
+    return out;
+}
+
+bool offersOtherVersion(const QByteArray& body)
+{
+    const QString text = decodeAnswer(body);
+    for (const QStringView line : answerLines(text)) {
+        if (line != kVersionString)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,258 @@
+#include "app/version.h"
+#include "net/csvanswer.h"
+
+#include <QTest>
+
+class TestCsvAnswer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requestPaths();
+    void lines_data();
+    void lines();
+    void integers_data();
+    void integers();
+    void decimals_data();
+    void decimals();
+    void positionLine_data();
+    void positionLine();
+    void fleetLine_data();
+    void fleetLine();
+    void answersKeepEveryLine();
+    void version_data();
+    void version();
+};
+
+void TestCsvAnswer::requestPaths()
+{
+    QCOMPARE(fleetPath(21, 120), QStringLiteral("/neuest/api/getBoats.php?rg=21&wf=120&csv=1"));
+    QCOMPARE(positionPath(21, 120, 7, 1302905280),
+             QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1"));
+    QCOMPARE(positionPath(-1, 0, 0, -5),
+             QStringLiteral("/neuest/api/getPosition.php?rg=-1&wf=0&bo=0&h=5&la=-5&csv=1"));
+}
+
+void TestCsvAnswer::lines_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty body") << QByteArray() << QStringList {};
+    QTest::newRow("no final line end") << QByteArray("a\nb") << QStringList { "a", "b" };
+    QTest::newRow("final LF starts no line") << QByteArray("a\nb\n") << QStringList { "a", "b" };
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc") << QStringList { "a", "b", "c" };
+    QTest::newRow("blank lines inside stay") << QByteArray("a\n\nb\n\n")
+                                             << QStringList { "a", "", "b", "" };
+    QTest::newRow("only a line end") << QByteArray("\n") << QStringList { "" };
+    QTest::newRow("lone CR is data") << QByteArray("a\rb\nc") << QStringList { "a\rb", "c" };
+    QTest::newRow("CR-only body is one line")
+        << QByteArray("1;2;3;4;5\r1;2;3;4;5\r") << QStringList { "1;2;3;4;5\r1;2;3;4;5" };
+    QTest::newRow("lone CR") << QByteArray("\r") << QStringList { "" };
+    const QString utf8Name = QString::fromUtf8("Ko\xc4\x8d\xc3\xa9");
+    if (QString::fromLocal8Bit("Ko\xc4\x8d\xc3\xa9") == utf8Name) // UTF-8 locale only
+        QTest::newRow("decoded") << QByteArray("Ko\xc4\x8d\xc3\xa9\n") << QStringList { utf8Name };
+}
+
+void TestCsvAnswer::lines()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+
+    const QString text = decodeAnswer(body);
+    QStringList got;
+    for (const QStringView line : answerLines(text))
+        got.append(line.toString());
+    QCOMPARE(got, expected);
+}
+
+void TestCsvAnswer::integers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("plain") << "1302905280" << 1302905280;
+    QTest::newRow("plus sign") << "+42" << 42;
+    QTest::newRow("minus sign") << "-42" << -42;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("surrounding blanks") << " 12 " << 12;
+    QTest::newRow("max") << "2147483647" << 2147483647;
+    QTest::newRow("min") << "-2147483648" << int(-2147483647 - 1);
+    QTest::newRow("beyond max") << "2147483648" << 0;
+    QTest::newRow("beyond min") << "-2147483649" << 0;
+    QTest::newRow("far beyond") << "99999999999999999999999" << 0;
+    QTest::newRow("trailing letter") << "1302905280a" << 0;
+    QTest::newRow("decimal point") << "12.0" << 0;
+    QTest::newRow("exponent") << "1e3" << 0;
+    QTest::newRow("hex") << "0x10" << 0;
+    QTest::newRow("blank inside") << "1 2" << 0;
+    QTest::newRow("sign only") << "-" << 0;
+    QTest::newRow("double sign") << "--1" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestCsvAnswer::integers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(parseInt32(text), expected);
+}
+
+void TestCsvAnswer::decimals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("plain") << "43.514450" << 43.51445;
+    QTest::newRow("negative") << "-15.5" << -15.5;
+    QTest::newRow("integer") << "16" << 16.0;
+    QTest::newRow("exponent") << "1.5e2" << 150.0;
+    QTest::newRow("comma is not a point") << "43,5" << 0.0;
+    QTest::newRow("trailing letter") << "43.5N" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("nan") << "nan" << 0.0;
+    QTest::newRow("inf") << "inf" << 0.0;
+    QTest::newRow("negative inf") << "-inf" << 0.0;
+    QTest::newRow("overflow") << "1e999" << 0.0;
+}
+
+void TestCsvAnswer::decimals()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QCOMPARE(parseDecimal(text), expected);
+}
+
+void TestCsvAnswer::positionLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lng");
+    QTest::addColumn<int>("time");
+    QTest::addColumn<double>("course");
+
+    QTest::newRow("fix") << "43.514450;15.918583;1302905880;231.5;7.4" << true << 43.51445
+                         << 15.918583 << 1302905880 << 231.5;
+    QTest::newRow("time with trailing letter")
+        << "43.5;15.9;1302905880x;10;7" << true << 43.5 << 15.9 << 0 << 10.0;
+    QTest::newRow("time beyond 32 bit") << "43.5;15.9;4294967296;10;7" << true << 43.5 << 15.9
+                                        << 0 << 10.0;
+    QTest::newRow("fields not numbers read 0") << "x;;y;z;" << true << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("four empty separators") << ";;;;" << true << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("four fields") << "43.5;15.9;1302905880;10" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("six fields") << "43.5;15.9;1302905880;10;7;1" << false << 0.0 << 0.0 << 0
+                                << 0.0;
+    QTest::newRow("trailing separator makes six") << "43.5;15.9;1302905880;10;7;" << false << 0.0
+                                                  << 0.0 << 0 << 0.0;
+    QTest::newRow("empty line") << "" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("fleet line") << "ORC 1|101||1|Bura|JK|Ivo|#ff0000||21" << false << 0.0 << 0.0
+                                << 0 << 0.0;
+}
+
+void TestCsvAnswer::positionLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, ok);
+
+    const PositionLine p = parsePositionLine(line);
+    QCOMPARE(p.ok, ok);
+    QTEST(p.lat, "lat");
+    QTEST(p.lng, "lng");
+    QTEST(p.time, "time");
+    QTEST(p.course, "course");
+}
+
+void TestCsvAnswer::fleetLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("texts"); // klasse, startnr, name, team, skipper, farbe
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("eventId");
+
+    QTest::newRow("boat") << "ORC 1|1101|x|7|Bura|JK Biograd|Ivo Horvat|#e63b2e|y|21" << true
+                          << QStringList { "ORC 1", "7", "Bura", "JK Biograd", "Ivo Horvat",
+                                           "#e63b2e" }
+                          << 1101 << 21;
+    QTest::newRow("adjacent separators keep an empty field")
+        << "Cruiser|5||12|Jugo||Ana|#00ff00||10" << true
+        << QStringList { "Cruiser", "12", "Jugo", "", "Ana", "#00ff00" } << 5 << 10;
+    QTest::newRow("all fields empty") << "|||||||||" << true
+                                      << QStringList { "", "", "", "", "", "" } << 0 << 0;
+    QTest::newRow("blanks are kept") << " ORC 2 |7||1| Bura ||||| 21 " << true
+                                     << QStringList { " ORC 2 ", "1", " Bura ", "", "", "" } << 7
+                                     << 21;
+    QTest::newRow("bad numbers read 0") << "ORC 1|7a||1|Bura||||x|2147483648" << true
+                                        << QStringList { "ORC 1", "1", "Bura", "", "", "" } << 0
+                                        << 0;
+    QTest::newRow("separator in name gives 11 fields")
+        << "ORC 1|1101||7|Bura|Jugo|JK|Ivo|#e63b2e||21" << false << QStringList {} << 0 << 0;
+    QTest::newRow("nine fields") << "ORC 1|1101||7|Bura|JK|Ivo|#e63b2e|21" << false
+                                 << QStringList {} << 0 << 0;
+    QTest::newRow("empty line") << "" << false << QStringList {} << 0 << 0;
+}
+
+void TestCsvAnswer::fleetLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, texts);
+
+    const FleetLine f = parseFleetLine(line);
+    QCOMPARE(f.ok, ok);
+    QTEST(f.id, "id");
+    QTEST(f.eventId, "eventId");
+    if (ok) {
+        QCOMPARE((QStringList { f.klasse, f.startnr, f.name, f.team, f.skipper, f.farbe }), texts);
+    }
+}
+
+void TestCsvAnswer::answersKeepEveryLine()
+{
+    const QList<PositionLine> fixes = parsePositionAnswer(
+        "43.1;15.1;100;1;5\r\n43.2;15.2;200;2\r\n\r\n43.3;15.3;300;3;5\r\n");
+    QCOMPARE(fixes.size(), 4);
+    QVERIFY(fixes[0].ok);
+    QVERIFY(!fixes[1].ok);
+    QVERIFY(!fixes[2].ok);
+    QVERIFY(fixes[3].ok);
+    QCOMPARE(fixes[3].time, 300);
+    QCOMPARE(fixes[3].lng, 15.3);
+
+    const QList<FleetLine> boats = parseFleetAnswer(
+        "ORC 1|1||1|A|T|S|#000001||21\nORC 1|2||2|B|C|T|S|#000002||21\nCruiser|3||3|C|T|S|#000003||21");
+    QCOMPARE(boats.size(), 3);
+    QVERIFY(boats[0].ok);
+    QVERIFY(!boats[1].ok);
+    QVERIFY(boats[2].ok);
+    QCOMPARE(boats[2].klasse, QStringLiteral("Cruiser"));
+    QCOMPARE(boats[2].id, 3);
+}
+
+void TestCsvAnswer::version_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("offered");
+
+    const QByteArray current = kVersionString.toLocal8Bit();
+    QTest::newRow("empty body") << QByteArray() << false;
+    QTest::newRow("same version") << current << false;
+    QTest::newRow("same version with LF") << current + "\n" << false;
+    QTest::newRow("same version with CR LF") << current + "\r\n" << false;
+    QTest::newRow("same version twice") << current + "\n" + current << false;
+    QTest::newRow("trailing blank") << current + " " << true;
+    QTest::newRow("other case") << current.toUpper() << true;
+    QTest::newRow("other version") << QByteArray("Marivo V 2.2.0 (01.06.2011)") << true;
+    QTest::newRow("same then other") << current + "\nMarivo V 2.2.0 (01.06.2011)\n" << true;
+    QTest::newRow("blank line after") << current + "\n\n" << true;
+}
+
+void TestCsvAnswer::version()
+{
+    QFETCH(QByteArray, body);
+    QTEST(offersOtherVersion(body), "offered");
+}
+
+QTEST_GUILESS_MAIN(TestCsvAnswer)
+#include "tst_csvanswer.moc"
