@@ -1,0 +1,294 @@
+#include "map/projection.h"
+#include "race/ship.h"
+
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+constexpr int kStripCells = 360;
+const QColor kBoatColour(20, 40, 200);
+const QColor kTrackColour(0, 160, 0);
+
+// A projection whose tile (tx, ty) has its top-left corner at viewport pixel (272, 172).
+struct TestView {
+    MapProjection projection;
+    int tx = 0;
+    int ty = 0;
+
+    TestView()
+    {
+        projection.setZoom(10);
+        const QPointF tile = projection.tileForCoordinate(43.0, 16.0);
+        tx = static_cast<int>(tile.x());
+        ty = static_cast<int>(tile.y());
+        projection.tilesRect = QRect(tx, ty, 4, 3);
+        projection.offset = QPoint(272, 172);
+    }
+
+    // The centre of viewport pixel (x, y); exact for pixels of that tile.
+    TrackFix at(int x, int y, int time) const
+    {
+        const TileBounds b = projection.tileBounds(tx, ty);
+        TrackFix f;
+        f.lng = b.left + (x - 272 + 0.5) * (b.right - b.left) / kTileSize;
+        f.lat = b.top + (y - 172 + 0.5) * (b.bottom - b.top) / kTileSize;
+        f.time = time;
+        return f;
+    }
+
+    QPoint pixel(const TrackFix& f) const
+    {
+        return projection.getPixelPosForCoordinates(f.lng, f.lat);
+    }
+};
+
+// Every cell opaque; the tint then fills the whole picture.
+QPixmap solidStrip()
+{
+    QImage strip(32 * kStripCells, 32, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::white);
+    return QPixmap::fromImage(strip);
+}
+
+// Cell k is opaque in one pixel only, (k % 32, k / 32), so the picture tells the cell apart.
+QPixmap markedStrip()
+{
+    QImage strip(32 * kStripCells, 32, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    for (int k = 0; k < kStripCells; ++k)
+        strip.setPixelColor(32 * k + k % 32, k / 32, Qt::white);
+    return QPixmap::fromImage(strip);
+}
+
+void loadFixes(Ship& ship, const QList<TrackFix>& fixes)
+{
+    for (const TrackFix& f : fixes)
+        ship.track.addFix(f.time, f.lat, f.lng, f.course);
+    ship.track.color = kTrackColour;
+    ship.fixCount = fixes.size();
+    ship.hasFixes = true;
+    ship.displayTrack = &ship.track;
+    ship.color = kBoatColour;
+}
+
+void replayTo(Ship& ship, int time, const MapProjection& projection)
+{
+    ship.current = ship.positionAt(time);
+    ship.replayTime = time;
+    ship.placeOnMap(&projection);
+}
+
+QImage render(Ship& ship)
+{
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    ship.paint(&painter, nullptr, nullptr);
+    painter.end();
+    return image;
+}
+
+template <typename Pred>
+QRect boxOf(const QImage& image, Pred pred)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (pred(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool isRed(const QColor& c)
+{
+    return c.alpha() > 100 && c.red() > 150 && c.green() < 80 && c.blue() < 80;
+}
+
+} // namespace
+
+class TestShipItem : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsPictureLabelAndCircle_data();
+    void drawsPictureLabelAndCircle();
+    void courseSelectsCell_data();
+    void courseSelectsCell();
+    void trackLine_data();
+    void trackLine();
+    void hiddenBoatIsPlacedButNotDrawn();
+};
+
+void TestShipItem::drawsPictureLabelAndCircle_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<int>("lineWidth");
+
+    QTest::newRow("not followed") << false << 1;
+    QTest::newRow("followed") << true << 2;
+}
+
+void TestShipItem::drawsPictureLabelAndCircle()
+{
+    QFETCH(bool, follow);
+    QFETCH(int, lineWidth);
+
+    const TestView view;
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    ship.strip = solidStrip();
+    // arriving from the west at (400, 300)
+    loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
+    ship.follow = follow;
+    replayTo(ship, 2000, view.projection);
+    ship.speed = 3.6024;
+    QCOMPARE(ship.pixelPos, QPoint(400, 300));
+
+    const QImage image = render(ship);
+
+    const QRect picture = boxOf(image, [](const QColor& c) { return c == kBoatColour; });
+    QCOMPARE(picture, QRect(QPoint(384, 284), QPoint(415, 315)));
+
+    const QRect circle = boxOf(image, isRed);
+    if (follow) {
+        // box (384, 284)-(418, 318), give or take the antialiased two-pixel pen
+        QVERIFY2(std::abs(circle.left() - 384) <= 1 && std::abs(circle.top() - 284) <= 1
+                     && std::abs(circle.right() - 418) <= 1
+                     && std::abs(circle.bottom() - 318) <= 1,
+                 qPrintable(QStringLiteral("circle %1,%2 %3,%4")
+                                .arg(circle.left()).arg(circle.top())
+                                .arg(circle.right()).arg(circle.bottom())));
+    } else {
+        QVERIFY(circle.isNull());
+    }
+
+    // the track line runs west along row 300; its width shows at column 300
+    int lineRows = 0;
+    for (int y = 290; y <= 310; ++y)
+        lineRows += image.pixelColor(300, y) == kTrackColour ? 1 : 0;
+    QCOMPARE(lineRows, lineWidth);
+
+    // the label "3.6" with its baseline starting at (393, 284), above the picture
+    QImage label(image.size(), image.format());
+    label.fill(Qt::transparent);
+    QPainter painter(&label);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black, 2);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.drawText(QPoint(393, 284), QStringLiteral("3.6"));
+    painter.end();
+    const QRect labelArea(300, 200, 200, 84);
+    if (!follow)
+        QCOMPARE(image.copy(labelArea), label.copy(labelArea));
+
+    // partial repaints must reach everything the boat draws
+    const QRect drawn = boxOf(image, [](const QColor& c) { return c.alpha() > 0; });
+    QVERIFY(ship.boundingRect().contains(QRectF(drawn)));
+}
+
+void TestShipItem::courseSelectsCell_data()
+{
+    QTest::addColumn<double>("course");
+    QTest::addColumn<QPoint>("opaquePixel"); // (-1, -1): picture fully transparent
+
+    QTest::newRow("359.9 uses cell 359") << 359.9 << QPoint(359 % 32, 359 / 32);
+    QTest::newRow("0.99 uses cell 0") << 0.99 << QPoint(0, 0);
+    QTest::newRow("89.5 uses cell 89") << 89.5 << QPoint(89 % 32, 89 / 32);
+    QTest::newRow("-0.5 truncates to cell 0") << -0.5 << QPoint(0, 0);
+    QTest::newRow("360 has no cell") << 360.0 << QPoint(-1, -1);
+    QTest::newRow("-1.5 has no cell") << -1.5 << QPoint(-1, -1);
+}
+
+void TestShipItem::courseSelectsCell()
+{
+    QFETCH(double, course);
+    QFETCH(QPoint, opaquePixel);
+
+    const TestView view;
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    ship.strip = markedStrip();
+    loadFixes(ship, { view.at(400, 300, 1000) });
+    TrackFix position = ship.track.fix(0);
+    position.course = course;
+    ship.current = position;
+    ship.placeOnMap(&view.projection);
+
+    const QImage picture = ship.icon.toImage();
+    QCOMPARE(picture.size(), QSize(32, 32));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QColor expected = QPoint(x, y) == opaquePixel ? kBoatColour : QColor(0, 0, 0, 0);
+            QCOMPARE(picture.pixelColor(x, y).rgba(), expected.rgba());
+        }
+    }
+}
+
+void TestShipItem::trackLine_data()
+{
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<int>("replayTime");
+    QTest::addColumn<bool>("completeTrack");
+    QTest::addColumn<QList<int>>("fixesDrawn"); // after the boat, newest first
+
+    const QList<int> hourly { 0, 3600, 7200, 10800, 14400, 18000, 21600, 25200 };
+    QTest::newRow("between fix 5 and 6") << hourly << 19000 << true
+                                         << QList<int> { 5, 4, 3, 2, 1, 0 };
+    QTest::newRow("exactly at fix 5, the boat is fix 5") << hourly << 18000 << true
+                                                         << QList<int> { 4, 3, 2, 1, 0 };
+
+    const int t = 100000;
+    const QList<int> spaced { t - 20000, t - 11000, t - 7000, t - 100, t + 500 };
+    QTest::newRow("recent only: the leg crossing three hours is whole")
+        << spaced << t << false << QList<int> { 3, 2, 1 };
+    QTest::newRow("complete track past three hours") << spaced << t << true
+                                                     << QList<int> { 3, 2, 1, 0 };
+    QTest::newRow("recent only, boat on a fix older than three hours")
+        << QList<int> { t - 20000, t - 11000 } << t << false << QList<int> {};
+}
+
+void TestShipItem::trackLine()
+{
+    QFETCH(QList<int>, times);
+    QFETCH(int, replayTime);
+    QFETCH(bool, completeTrack);
+    QFETCH(QList<int>, fixesDrawn);
+
+    const TestView view;
+    QList<TrackFix> fixes;
+    for (int i = 0; i < times.size(); ++i)
+        fixes << view.at(300 + 12 * i, 250 + 7 * (i % 3), times.at(i));
+
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    loadFixes(ship, fixes);
+    ship.completeTrack = completeTrack;
+    replayTo(ship, replayTime, view.projection);
+
+    QPolygonF expected;
+    expected << QPointF(ship.pixelPos);
+    for (int i : fixesDrawn)
+        expected << QPointF(view.pixel(fixes.at(i)));
+    QCOMPARE(ship.trackPath, expected);
+}
+
+void TestShipItem::hiddenBoatIsPlacedButNotDrawn()
+{
+    const TestView view;
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    ship.strip = solidStrip();
+    loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
+    ship.show = false;
+    replayTo(ship, 2000, view.projection);
+
+    QCOMPARE(ship.pixelPos, QPoint(400, 300));
+    QCOMPARE(ship.trackPath.size(), 2);
+    const QImage image = render(ship);
+    QVERIFY(boxOf(image, [](const QColor& c) { return c.alpha() > 0; }).isNull());
+}
+
+QTEST_MAIN(TestShipItem)
+#include "tst_shipitem.moc"
