@@ -93,6 +93,36 @@ int parseInt32(QStringView text)
 
 double parseDecimal(QStringView text)
 {
+    // Fast path for the usual "-43.514450": a mantissa below 2^53 and a power of ten up to
+    // 1e22 are exact doubles, so their quotient is as correctly rounded as toDouble's.
+    static constexpr double kPowersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+'))
+        ++i;
+    quint64 mantissa = 0;
+    int digits = 0;
+    int decimals = -1; // -1: no point seen yet
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (i == text.size() && digits > 0 && digits <= 15 && decimals <= 22) {
+        const double value = double(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+        return negative ? -value : value;
+    }
+
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && qIsFinite(value) ? value : 0.0;

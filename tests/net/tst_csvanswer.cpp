@@ -107,6 +107,18 @@ void TestCsvAnswer::decimals_data()
     QTest::newRow("negative") << "-15.5" << -15.5;
     QTest::newRow("integer") << "16" << 16.0;
     QTest::newRow("exponent") << "1.5e2" << 150.0;
+    QTest::newRow("plus sign") << "+5.25" << 5.25;
+    QTest::newRow("no integer part") << ".5" << 0.5;
+    QTest::newRow("no fraction") << "5." << 5.0;
+    QTest::newRow("surrounding blanks") << " 43.5 " << 43.5;
+    QTest::newRow("not exact in binary") << "0.1" << 0.1;
+    QTest::newRow("six decimals") << "15.918583" << 15.918583;
+    QTest::newRow("tiny") << "0.0000000000000000000001" << 1e-22;
+    QTest::newRow("many digits") << "123.4567890123456789" << 123.4567890123456789;
+    QTest::newRow("beyond 2^53") << "9007199254740993" << 9007199254740992.0;
+    QTest::newRow("two points") << "1.2.3" << 0.0;
+    QTest::newRow("point only") << "." << 0.0;
+    QTest::newRow("sign only") << "-" << 0.0;
     QTest::newRow("comma is not a point") << "43,5" << 0.0;
     QTest::newRow("trailing letter") << "43.5N" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
@@ -120,7 +132,9 @@ void TestCsvAnswer::decimals()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(parseDecimal(text), expected);
+    // exact: QCOMPARE would forgive a wrongly rounded last bit
+    const double got = parseDecimal(text);
+    QVERIFY2(got == expected, qPrintable(QString::number(got, 'g', 17)));
 }
 
 void TestCsvAnswer::positionLine_data()
