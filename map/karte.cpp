@@ -47,7 +47,11 @@ Karte::Karte(Scheme* scene, MapHost* host)
     invalidate();
 }
 
-Karte::~Karte() = default;
+Karte::~Karte()
+{
+    // the manager aborts a pending reply as it goes; that must not reach a half-destroyed view
+    disconnect(tileManager, nullptr, this, nullptr);
+}
 
 void Karte::invalidate()
 {
@@ -64,7 +68,7 @@ void Karte::invalidate()
 
     for (GateItem* gate : std::as_const(gates)) {
         gate->setPixels(getPixelPosForCoordinates(gate->lng1, gate->lat1),
-                        getPixelPosForCoordinates(gate->lng2, gate->lat2));
+            getPixelPosForCoordinates(gate->lng2, gate->lat2));
     }
     mainWindow->placeShips();
     emit updated(QRect(0, 0, w, h));
@@ -100,10 +104,7 @@ void Karte::updateStatus(const QPoint& pos)
     mainWindow->setXYStatus(pos.x(), pos.y(), g.lat, g.lng, zoom);
 }
 
-void Karte::updateMap(QRect r)
-{
-    viewport()->update(r);
-}
+void Karte::updateMap(QRect r) { viewport()->update(r); }
 
 void Karte::download()
 {
@@ -137,7 +138,7 @@ void Karte::download()
 void Karte::requestTile(const QPoint& tile)
 {
     tileRequestUrl = QUrl(config::tileBaseUrl()
-                          + QStringLiteral("/%1/%2/%3.png").arg(zoom).arg(tile.x()).arg(tile.y()));
+        + QStringLiteral("/%1/%2/%3.png").arg(zoom).arg(tile.x()).arg(tile.y()));
     qDebug().noquote() << QStringLiteral(" downloading ") + tileRequestUrl.toString();
     tilestore::prepareFolders(zoom, tile.x());
     mainWindow->setNetLedOn();

@@ -5,9 +5,9 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QNetworkReply>
 #include <QUrl>
 
 class GateItem;

@@ -50,8 +50,8 @@ bool saveTile(const QImage& image, int zoom, const QPoint& tile)
     return false;
 }
 
-std::optional<QPoint> nextMissingTile(const QRect& window, int zoom,
-                                      const QHash<QPoint, QPixmap>& cache)
+std::optional<QPoint> nextMissingTile(
+    const QRect& window, int zoom, const QHash<QPoint, QPixmap>& cache)
 {
     if (window.isNull())
         return std::nullopt; // no window computed yet
@@ -68,9 +68,8 @@ std::optional<QPoint> nextMissingTile(const QRect& window, int zoom,
 void purge(QHash<QPoint, QPixmap>& cache, const QRect& window)
 {
     const QRect kept = window.adjusted(-2, -2, 2, 2);
-    cache.removeIf([&kept](const QHash<QPoint, QPixmap>::iterator it) {
-        return !kept.contains(it.key());
-    });
+    cache.removeIf(
+        [&kept](const QHash<QPoint, QPixmap>::iterator it) { return !kept.contains(it.key()); });
 }
 
 } // namespace tilestore

@@ -30,8 +30,8 @@ bool saveTile(const QImage& image, int zoom, const QPoint& tile);
 
 // The topmost missing tile of the rightmost column that has one, scanning the window plus
 // one column to the right and one row below; tiles outside the map are skipped.
-std::optional<QPoint> nextMissingTile(const QRect& window, int zoom,
-                                      const QHash<QPoint, QPixmap>& cache);
+std::optional<QPoint> nextMissingTile(
+    const QRect& window, int zoom, const QHash<QPoint, QPixmap>& cache);
 
 // Drops every picture farther than two tiles from the window.
 void purge(QHash<QPoint, QPixmap>& cache, const QRect& window);
