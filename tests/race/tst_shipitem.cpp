@@ -152,13 +152,8 @@ void TestShipItem::drawsPictureLabelAndCircle()
 
     const QRect circle = boxOf(image, isRed);
     if (follow) {
-        // box (384, 284)-(418, 318), give or take the antialiased two-pixel pen
-        QVERIFY2(std::abs(circle.left() - 384) <= 1 && std::abs(circle.top() - 284) <= 1
-                     && std::abs(circle.right() - 418) <= 1
-                     && std::abs(circle.bottom() - 318) <= 1,
-                 qPrintable(QStringLiteral("circle %1,%2 %3,%4")
-                                .arg(circle.left()).arg(circle.top())
-                                .arg(circle.right()).arg(circle.bottom())));
+        // box (384, 284)-(418, 318); the two-pixel pen straddles its outline
+        QCOMPARE(circle, QRect(QPoint(384, 284), QPoint(418, 318)).adjusted(-1, -1, 1, 1));
     } else {
         QVERIFY(circle.isNull());
     }
