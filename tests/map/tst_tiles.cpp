@@ -190,11 +190,11 @@ void TestTiles::badReplyLeavesGreyTileUntilPannedAway()
     const QPoint tile(558, 376);
     const QByteArray path = "/10/558/376.png";
     server.script[path] = { ScriptedReply { status, body, {} } };
-    MapFixture f;
+    MapFixture f(300, 300); // columns 556..558 and rows 375..376, 12 tiles with the margin
     f.startDownloads();
 
     // downloading goes on past the bad tile
-    QTRY_COMPARE(server.requests.size(), 20);
+    QTRY_COMPARE(server.requests.size(), 12);
     QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
     QCOMPARE(tileColour(f.karte, tile), kGrey);
     QVERIFY(!QFile::exists(tilestore::tilePath(10, tile)));
