@@ -42,10 +42,7 @@ QString positionPath(int eventId, int taskId, int boatId, int since)
         .arg(since);
 }
 
-QString decodeAnswer(const QByteArray& body)
-{
-    return QString::fromLocal8Bit(body);
-}
+QString decodeAnswer(const QByteArray& body) { return QString::fromLocal8Bit(body); }
 
 QList<QStringView> answerLines(QStringView text)
 {
@@ -95,9 +92,8 @@ double parseDecimal(QStringView text)
 {
     // Fast path for the usual "-43.514450": a mantissa below 2^53 and a power of ten up to
     // 1e22 are exact doubles, so their quotient is as correctly rounded as toDouble's.
-    static constexpr double kPowersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    static constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text.front() == u'-';
     if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+'))

@@ -27,9 +27,9 @@ void TestCsvAnswer::requestPaths()
 {
     QCOMPARE(fleetPath(21, 120), QStringLiteral("/neuest/api/getBoats.php?rg=21&wf=120&csv=1"));
     QCOMPARE(positionPath(21, 120, 7, 1302905280),
-             QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1"));
+        QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1"));
     QCOMPARE(positionPath(-1, 0, 0, -5),
-             QStringLiteral("/neuest/api/getPosition.php?rg=-1&wf=0&bo=0&h=5&la=-5&csv=1"));
+        QStringLiteral("/neuest/api/getPosition.php?rg=-1&wf=0&bo=0&h=5&la=-5&csv=1"));
 }
 
 void TestCsvAnswer::lines_data()
@@ -42,8 +42,8 @@ void TestCsvAnswer::lines_data()
     QTest::newRow("final LF starts no line") << QByteArray("a\nb\n") << QStringList { "a", "b" };
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
     QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc") << QStringList { "a", "b", "c" };
-    QTest::newRow("blank lines inside stay") << QByteArray("a\n\nb\n\n")
-                                             << QStringList { "a", "", "b", "" };
+    QTest::newRow("blank lines inside stay")
+        << QByteArray("a\n\nb\n\n") << QStringList { "a", "", "b", "" };
     QTest::newRow("only a line end") << QByteArray("\n") << QStringList { "" };
     QTest::newRow("lone CR is data") << QByteArray("a\rb\nc") << QStringList { "a\rb", "c" };
     QTest::newRow("CR-only body is one line")
@@ -150,15 +150,14 @@ void TestCsvAnswer::positionLine_data()
                          << 15.918583 << 1302905880 << 231.5;
     QTest::newRow("time with trailing letter")
         << "43.5;15.9;1302905880x;10;7" << true << 43.5 << 15.9 << 0 << 10.0;
-    QTest::newRow("time beyond 32 bit") << "43.5;15.9;4294967296;10;7" << true << 43.5 << 15.9
-                                        << 0 << 10.0;
+    QTest::newRow("time beyond 32 bit")
+        << "43.5;15.9;4294967296;10;7" << true << 43.5 << 15.9 << 0 << 10.0;
     QTest::newRow("fields not numbers read 0") << "x;;y;z;" << true << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("four empty separators") << ";;;;" << true << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("four fields") << "43.5;15.9;1302905880;10" << false << 0.0 << 0.0 << 0 << 0.0;
-    QTest::newRow("six fields") << "43.5;15.9;1302905880;10;7;1" << false << 0.0 << 0.0 << 0
-                                << 0.0;
-    QTest::newRow("trailing separator makes six") << "43.5;15.9;1302905880;10;7;" << false << 0.0
-                                                  << 0.0 << 0 << 0.0;
+    QTest::newRow("six fields") << "43.5;15.9;1302905880;10;7;1" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("trailing separator makes six")
+        << "43.5;15.9;1302905880;10;7;" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("empty line") << "" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("fleet line") << "ORC 1|101||1|Bura|JK|Ivo|#ff0000||21" << false << 0.0 << 0.0
                                 << 0 << 0.0;
@@ -187,19 +186,19 @@ void TestCsvAnswer::fleetLine_data()
 
     QTest::newRow("boat") << "ORC 1|1101|x|7|Bura|JK Biograd|Ivo Horvat|#e63b2e|y|21" << true
                           << QStringList { "ORC 1", "7", "Bura", "JK Biograd", "Ivo Horvat",
-                                           "#e63b2e" }
+                                 "#e63b2e" }
                           << 1101 << 21;
     QTest::newRow("adjacent separators keep an empty field")
         << "Cruiser|5||12|Jugo||Ana|#00ff00||10" << true
         << QStringList { "Cruiser", "12", "Jugo", "", "Ana", "#00ff00" } << 5 << 10;
-    QTest::newRow("all fields empty") << "|||||||||" << true
-                                      << QStringList { "", "", "", "", "", "" } << 0 << 0;
-    QTest::newRow("blanks are kept") << " ORC 2 |7||1| Bura ||||| 21 " << true
-                                     << QStringList { " ORC 2 ", "1", " Bura ", "", "", "" } << 7
-                                     << 21;
-    QTest::newRow("bad numbers read 0") << "ORC 1|7a||1|Bura||||x|2147483648" << true
-                                        << QStringList { "ORC 1", "1", "Bura", "", "", "" } << 0
-                                        << 0;
+    QTest::newRow("all fields empty")
+        << "|||||||||" << true << QStringList { "", "", "", "", "", "" } << 0 << 0;
+    QTest::newRow("blanks are kept")
+        << " ORC 2 |7||1| Bura ||||| 21 " << true
+        << QStringList { " ORC 2 ", "1", " Bura ", "", "", "" } << 7 << 21;
+    QTest::newRow("bad numbers read 0")
+        << "ORC 1|7a||1|Bura||||x|2147483648" << true
+        << QStringList { "ORC 1", "1", "Bura", "", "", "" } << 0 << 0;
     QTest::newRow("separator in name gives 11 fields")
         << "ORC 1|1101||7|Bura|Jugo|JK|Ivo|#e63b2e||21" << false << QStringList {} << 0 << 0;
     QTest::newRow("nine fields") << "ORC 1|1101||7|Bura|JK|Ivo|#e63b2e|21" << false
@@ -224,8 +223,8 @@ void TestCsvAnswer::fleetLine()
 
 void TestCsvAnswer::answersKeepEveryLine()
 {
-    const QList<PositionLine> fixes = parsePositionAnswer(
-        "43.1;15.1;100;1;5\r\n43.2;15.2;200;2\r\n\r\n43.3;15.3;300;3;5\r\n");
+    const QList<PositionLine> fixes
+        = parsePositionAnswer("43.1;15.1;100;1;5\r\n43.2;15.2;200;2\r\n\r\n43.3;15.3;300;3;5\r\n");
     QCOMPARE(fixes.size(), 4);
     QVERIFY(fixes[0].ok);
     QVERIFY(!fixes[1].ok);
@@ -234,8 +233,9 @@ void TestCsvAnswer::answersKeepEveryLine()
     QCOMPARE(fixes[3].time, 300);
     QCOMPARE(fixes[3].lng, 15.3);
 
-    const QList<FleetLine> boats = parseFleetAnswer(
-        "ORC 1|1||1|A|T|S|#000001||21\nORC 1|2||2|B|C|T|S|#000002||21\nCruiser|3||3|C|T|S|#000003||21");
+    const QList<FleetLine> boats
+        = parseFleetAnswer("ORC 1|1||1|A|T|S|#000001||21\nORC "
+                           "1|2||2|B|C|T|S|#000002||21\nCruiser|3||3|C|T|S|#000003||21");
     QCOMPARE(boats.size(), 3);
     QVERIFY(boats[0].ok);
     QVERIFY(!boats[1].ok);

@@ -115,7 +115,7 @@ void TestTrackd::sameSeedSameRace()
         QCOMPARE(a.boats.size(), b.boats.size());
         for (int i = 0; i < a.boats.size(); ++i) {
             QCOMPARE(m_service->positionAnswer(a.boats[i], 0, 0),
-                     m_service->positionAnswer(b.boats[i], 0, 0));
+                m_service->positionAnswer(b.boats[i], 0, 0));
             if (m_service->positionAnswer(a.boats[i], 0, 0)
                 != m_service->positionAnswer(other.races().at(r).boats[i], 0, 0))
                 differs = true;
@@ -140,7 +140,8 @@ void TestTrackd::fleets()
             QVERIFY2(!ids.contains(boat.id), qPrintable(QString::number(boat.id)));
             ids.insert(boat.id);
             QCOMPARE(boat.eventId, eventId);
-            QVERIFY(QRegularExpression(QStringLiteral("^#[0-9a-f]{6}$")).match(boat.farbe).hasMatch());
+            QVERIFY(
+                QRegularExpression(QStringLiteral("^#[0-9a-f]{6}$")).match(boat.farbe).hasMatch());
             QVERIFY(!boat.team.isEmpty() && !boat.skipper.isEmpty());
             classes.insert(boat.klasse);
             colours.insert(boat.farbe);
@@ -188,10 +189,12 @@ void TestTrackd::fixes()
                 QVERIFY2(fix.time > before.time, qPrintable(who));
                 // the chord is never longer than the path sailed
                 const double knots = knotsBetween(before, fix);
-                QVERIFY2(knots <= 12.0 + kKnotsSlack, qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
+                QVERIFY2(knots <= 12.0 + kKnotsSlack,
+                    qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
                 // on a straight stretch the chord is the path
                 if (std::abs(fix.course - before.course) < 0.5 && fix.knots == before.knots)
-                    QVERIFY2(knots >= 5.0 - kKnotsSlack, qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
+                    QVERIFY2(knots >= 5.0 - kKnotsSlack,
+                        qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
             }
             if (boat.finishTime > 0)
                 QCOMPARE(boat.fixes.last().time, boat.finishTime);
@@ -225,14 +228,16 @@ void TestTrackd::gatesInOrder()
             int i = 0;
             for (int g = 0; g < gates.size(); ++g) {
                 while (i < boat.fixes.size()
-                       && distanceToGateKm({ boat.fixes[i].lat, boat.fixes[i].lng }, gates[g]) > nearKm)
+                    && distanceToGateKm({ boat.fixes[i].lat, boat.fixes[i].lng }, gates[g])
+                        > nearKm)
                     ++i;
                 QVERIFY2(i < boat.fixes.size(),
-                         qPrintable(who + QStringLiteral(" misses gate %1").arg(g + 1)));
+                    qPrintable(who + QStringLiteral(" misses gate %1").arg(g + 1)));
             }
             const SimFix& last = boat.fixes.last();
             QVERIFY(distanceToGateKm({ last.lat, last.lng }, gates.last()) < 0.01);
-            QVERIFY(distanceToGateKm({ boat.fixes[0].lat, boat.fixes[0].lng }, gates.first()) < 0.01);
+            QVERIFY(
+                distanceToGateKm({ boat.fixes[0].lat, boat.fixes[0].lng }, gates.first()) < 0.01);
         }
     }
 }
@@ -252,8 +257,8 @@ void TestTrackd::liveRace()
     const SimBoat& boat = live->boats.first();
     const qint64 now = start + 3 * 3600 + 30;
     QUrlQuery query(positionPath(21, 120, boat.id, start).section(QLatin1Char('?'), 1));
-    const QList<PositionLine> lines
-        = parsePositionAnswer(service.answer(QStringLiteral("/neuest/api/getPosition.php"), query, now).body);
+    const QList<PositionLine> lines = parsePositionAnswer(
+        service.answer(QStringLiteral("/neuest/api/getPosition.php"), query, now).body);
     QCOMPARE(lines.size(), 18); // start + 10 min .. start + 3 h
     QCOMPARE(lines.last().time, start + 3 * 3600);
 }
@@ -269,7 +274,8 @@ void TestTrackd::answers_data()
     QTest::newRow("download page") << kDownloadPath << 200 << QByteArray();
     QTest::newRow("unknown race") << fleetPath(21, 88) << 200 << QByteArray("");
     QTest::newRow("unknown boat") << positionPath(21, 120, 38, 0) << 200 << QByteArray("");
-    QTest::newRow("boat of the other race") << positionPath(21, 120, 1001, 0) << 200 << QByteArray("");
+    QTest::newRow("boat of the other race")
+        << positionPath(21, 120, 1001, 0) << 200 << QByteArray("");
     QTest::newRow("fleet without wf")
         << QStringLiteral("/neuest/api/getBoats.php?rg=21&csv=1") << 400 << QByteArray();
     QTest::newRow("fleet with text rg")
@@ -280,7 +286,8 @@ void TestTrackd::answers_data()
     QTest::newRow("position with bad la")
         << QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=2101&h=5&la=12x&csv=1")
         << 400 << QByteArray();
-    QTest::newRow("unknown path") << QStringLiteral("/neuest/api/getBoat.php") << 404 << QByteArray();
+    QTest::newRow("unknown path") << QStringLiteral("/neuest/api/getBoat.php") << 404
+                                  << QByteArray();
 }
 
 void TestTrackd::answers()

@@ -97,16 +97,16 @@ void HttpListener::readRequests(QTcpSocket* socket)
             return;
         }
         const QUrl target = QUrl::fromEncoded(requestLine.at(1));
-        const HttpAnswer answer = m_service.answer(target.path(), QUrlQuery(target),
-                                                   QDateTime::currentSecsSinceEpoch());
+        const HttpAnswer answer = m_service.answer(
+            target.path(), QUrlQuery(target), QDateTime::currentSecsSinceEpoch());
         respond(socket, answer, !headOnly, keepAlive);
         if (!keepAlive)
             return;
     }
 }
 
-void HttpListener::respond(QTcpSocket* socket, const HttpAnswer& answer, bool withBody,
-                           bool keepAlive)
+void HttpListener::respond(
+    QTcpSocket* socket, const HttpAnswer& answer, bool withBody, bool keepAlive)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '
         + reasonPhrase(answer.status) + "\r\n";

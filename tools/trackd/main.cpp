@@ -25,21 +25,20 @@ int main(int argc, char* argv[])
         "races over the tracking-server protocol."));
     parser.addHelpOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
-                                          QStringLiteral("Address to listen on (default 127.0.0.1)."),
-                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+        QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"),
+        QStringLiteral("127.0.0.1"));
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port; 0 picks a free one (default 8080)."),
-                                        QStringLiteral("n"), QStringLiteral("8080"));
+        QStringLiteral("Port; 0 picks a free one (default 8080)."), QStringLiteral("n"),
+        QStringLiteral("8080"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("Seed of the simulation (default 2011)."),
-                                        QStringLiteral("n"), QStringLiteral("2011"));
-    const QCommandLineOption liveOption(
-        QStringLiteral("live"),
+        QStringLiteral("Seed of the simulation (default 2011)."), QStringLiteral("n"),
+        QStringLiteral("2011"));
+    const QCommandLineOption liveOption(QStringLiteral("live"),
         QStringLiteral("Run the 2011 race now: it started six hours ago and positions are only "
                        "known up to the current time."));
     const QCommandLineOption versionOption(QStringLiteral("offer-version"),
-                                           QStringLiteral("Version text to offer for download."),
-                                           QStringLiteral("text"), TrackService::kDefaultVersion);
+        QStringLiteral("Version text to offer for download."), QStringLiteral("text"),
+        TrackService::kDefaultVersion);
     parser.addOptions({ listenOption, portOption, seedOption, liveOption, versionOption });
     parser.process(app);
 
@@ -59,8 +58,8 @@ int main(int argc, char* argv[])
     int liveStart = 0;
     if (live) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        liveStart = int((now - kLiveRunningFor) / Simulation::kFixInterval
-                        * Simulation::kFixInterval);
+        liveStart
+            = int((now - kLiveRunningFor) / Simulation::kFixInterval * Simulation::kFixInterval);
     }
     const Simulation simulation(seed, liveStart);
     const TrackService service(simulation, parser.value(versionOption), live);
@@ -77,8 +76,8 @@ int main(int argc, char* argv[])
     out << "listening on http://" << host << ':' << listener.serverPort() << Qt::endl;
     for (const SimRace& race : simulation.races()) {
         out << "race rg=" << race.eventId << " wf=" << race.taskId << " \"" << race.name
-            << "\" von " << race.von << " bis " << race.bis << ", " << race.boats.size()
-            << " boats" << Qt::endl;
+            << "\" von " << race.von << " bis " << race.bis << ", " << race.boats.size() << " boats"
+            << Qt::endl;
     }
     return app.exec();
 }

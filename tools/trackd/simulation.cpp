@@ -29,28 +29,21 @@ const BoatClass kClasses[] = {
     { "Cruiser", 6.3, 8.3 },
 };
 
-const char* const kBoatNames[] = {
-    "Bura", "Jugo", "Maestral", "Tramontana", "Levant", "Lebic", "Oluja", "Galeb",
-    "Dupin", "Sirena", "Adria", "Morska Vila", "Kornat", "Velebit", "Plavi Val", "Vjetar",
-    "Zora", "Luna", "Mistral", "Nevera", "Burin", "Pulenat", "Orada", "Ribar",
-    "Albatros", "Jadran", "Tartana", "Falkusa", "Gajeta", "Pasara", "Bonaca", "Sokol",
-    "Sjever", "Svjetionik", "Zvijezda", "Dalmacija", "Hvaranin", "Kastela", "Murtar", "Tijat",
-};
+const char* const kBoatNames[] = { "Bura", "Jugo", "Maestral", "Tramontana", "Levant", "Lebic",
+    "Oluja", "Galeb", "Dupin", "Sirena", "Adria", "Morska Vila", "Kornat", "Velebit", "Plavi Val",
+    "Vjetar", "Zora", "Luna", "Mistral", "Nevera", "Burin", "Pulenat", "Orada", "Ribar", "Albatros",
+    "Jadran", "Tartana", "Falkusa", "Gajeta", "Pasara", "Bonaca", "Sokol", "Sjever", "Svjetionik",
+    "Zvijezda", "Dalmacija", "Hvaranin", "Kastela", "Murtar", "Tijat" };
 
-const char* const kTeams[] = {
-    "JK Biograd", "JK Zadar", "JK Labud", "JK Mornar", "ACI Club", "JK Split",
-    "JK Sibenik", "JK Uskok", "JK Kastela", "Team Dalmacija", "JK Jadran Rijeka", "JK Vega",
-};
+const char* const kTeams[]
+    = { "JK Biograd", "JK Zadar", "JK Labud", "JK Mornar", "ACI Club", "JK Split", "JK Sibenik",
+          "JK Uskok", "JK Kastela", "Team Dalmacija", "JK Jadran Rijeka", "JK Vega" };
 
-const char* const kFirstNames[] = {
-    "Ivan", "Marko", "Ante", "Josip", "Ana", "Maja", "Tomislav", "Luka", "Petra", "Nikola",
-    "Ivana", "Damir",
-};
+const char* const kFirstNames[] = { "Ivan", "Marko", "Ante", "Josip", "Ana", "Maja", "Tomislav",
+    "Luka", "Petra", "Nikola", "Ivana", "Damir" };
 
-const char* const kLastNames[] = {
-    "Horvat", "Kovacevic", "Babic", "Maric", "Juric", "Novak", "Vukovic", "Knezevic",
-    "Matic", "Peric", "Bilic", "Grgic", "Radic", "Pavlovic", "Zuvela",
-};
+const char* const kLastNames[] = { "Horvat", "Kovacevic", "Babic", "Maric", "Juric", "Novak",
+    "Vukovic", "Knezevic", "Matic", "Peric", "Bilic", "Grgic", "Radic", "Pavlovic", "Zuvela" };
 
 // Where on each gate boats cross it, as fractions from the first end point; gates that
 // start at a mark are rounded close to it, Hvar is crossed clear of the Pakleni islands.
@@ -144,7 +137,7 @@ SimBoat makeBoat(const SimRace& race, int index, int nameOffset)
 }
 
 void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
-          const QVector<double>& legWind, QRandomGenerator& rng)
+    const QVector<double>& legWind, QRandomGenerator& rng)
 {
     boat.baseKnots = uniform(rng, boatClass.minKnots, boatClass.maxKnots);
     const double boardKm = uniform(rng, 4.0, 9.0);
@@ -157,17 +150,17 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         const CrossingRange range = crossingRange(g, gates.at(g));
         const double legKnots = boat.baseKnots * uniform(rng, 0.9, 1.1);
         QVector<LatLng> targets = seaWaypoints(g);
-        targets.append(interpolate(geometry.first, geometry.second,
-                                   uniform(rng, range.from, range.to)));
+        targets.append(
+            interpolate(geometry.first, geometry.second, uniform(rng, range.from, range.to)));
         for (const LatLng& target : targets) {
             if (route.isEmpty()) {
                 route.append({ target, 0.0 });
                 continue;
             }
             const LatLng from = route.last().pos;
-            const bool upwind = angleBetween(geoBearing(from, target), legWind.at(g)) < kUpwindSector;
-            const double knots
-                = std::clamp(legKnots * (upwind ? 0.85 : 1.0), kMinKnots, kMaxKnots);
+            const bool upwind
+                = angleBetween(geoBearing(from, target), legWind.at(g)) < kUpwindSector;
+            const double knots = std::clamp(legKnots * (upwind ? 0.85 : 1.0), kMinKnots, kMaxKnots);
             route.last().knots = knots;
             if (upwind && geoDistance(from, target) > std::max(boardKm, kMinTackingLegKm)) {
                 for (const LatLng& corner : tackCorners(from, target, boardKm, tackAngle))
@@ -180,8 +173,8 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
     // time at which the boat reaches each route point
     QVector<double> reached { double(race.von) };
     for (int i = 0; i + 1 < route.size(); ++i) {
-        const double hours = geoDistance(route[i].pos, route[i + 1].pos) / kNauticalMileKm
-            / route[i].knots;
+        const double hours
+            = geoDistance(route[i].pos, route[i + 1].pos) / kNauticalMileKm / route[i].knots;
         reached.append(reached.last() + hours * 3600.0);
     }
     const double finish = reached.last();
@@ -193,8 +186,8 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         const double span = reached[segment + 1] - reached[segment];
         const double f = span > 0.0 ? std::clamp((time - reached[segment]) / span, 0.0, 1.0) : 1.0;
         const LatLng pos = interpolate(a.pos, b.pos, f);
-        const double course = f < 1.0 ? geoBearing(pos, b.pos)
-                                       : std::fmod(geoBearing(b.pos, a.pos) + 180.0, 360.0);
+        const double course
+            = f < 1.0 ? geoBearing(pos, b.pos) : std::fmod(geoBearing(b.pos, a.pos) + 180.0, 360.0);
         return SimFix { time, pos.lat, pos.lng, course, a.knots };
     };
 
@@ -210,8 +203,8 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         boat.fixes.append(fixAt(boat.finishTime, route.size() - 2));
 }
 
-SimRace makeRace(int eventId, int taskId, const char* name, int von, int bis, int nameOffset,
-                 quint32 seed)
+SimRace makeRace(
+    int eventId, int taskId, const char* name, int von, int bis, int nameOffset, quint32 seed)
 {
     SimRace race;
     race.eventId = eventId;
@@ -242,7 +235,7 @@ QVector<LatLng> seaWaypoints(int gateIndex)
     switch (gateIndex) {
     case 1: // out of the Pasman channel and round Dugi Otok on its open side
         return { { 43.925, 15.435 }, { 43.86, 15.465 }, { 43.78, 15.47 }, { 43.70, 15.38 },
-                 { 43.78, 15.05 }, { 43.95, 14.90 }, { 44.10, 14.75 } };
+            { 43.78, 15.05 }, { 43.95, 14.90 }, { 44.10, 14.75 } };
     case 2: // back down the outside of Dugi Otok and the Kornati
         return { { 44.05, 14.78 }, { 43.80, 15.00 } };
     case 5: // south of Lastovo and Mljet
@@ -264,8 +257,8 @@ Simulation::Simulation(quint32 seed, int liveStart)
 {
     m_races.append(makeRace(10, 88, "Siroccata 2010", 1270458000, 1270764000, 0, seed));
     const int von2011 = liveStart != 0 ? liveStart : 1302905280;
-    m_races.append(makeRace(21, 120, "Siroccata 2011", von2011, von2011 + (1303509600 - 1302905280),
-                            10, seed));
+    m_races.append(makeRace(
+        21, 120, "Siroccata 2011", von2011, von2011 + (1303509600 - 1302905280), 10, seed));
 }
 
 const SimRace* Simulation::race(int eventId, int taskId) const

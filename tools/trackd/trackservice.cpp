@@ -30,8 +30,8 @@ HttpAnswer badRequest(const char* reason)
 
 } // namespace
 
-TrackService::TrackService(const Simulation& simulation, const QString& offeredVersion,
-                           bool limitToNow)
+TrackService::TrackService(
+    const Simulation& simulation, const QString& offeredVersion, bool limitToNow)
     : m_simulation(simulation)
     , m_offeredVersion(offeredVersion)
     , m_limitToNow(limitToNow)
@@ -72,10 +72,10 @@ HttpAnswer TrackService::answer(const QString& path, const QUrlQuery& query, qin
         return { 200, "text/html; charset=utf-8", m_offeredVersion.toUtf8() };
     if (path == QLatin1String("/download") || path == QLatin1String("/download/"))
         return { 200, "text/html; charset=utf-8",
-                 "<html><head><title>Marivo download</title></head><body>\n"
-                 "<h1>Marivo</h1>\n<p>Current version: "
-                     + m_offeredVersion.toHtmlEscaped().toUtf8()
-                     + "</p>\n<p>This test server offers no installer.</p>\n</body></html>\n" };
+            "<html><head><title>Marivo download</title></head><body>\n"
+            "<h1>Marivo</h1>\n<p>Current version: "
+                + m_offeredVersion.toHtmlEscaped().toUtf8()
+                + "</p>\n<p>This test server offers no installer.</p>\n</body></html>\n" };
     return { 404, "text/plain; charset=utf-8", "not found\n" };
 }
 
@@ -83,16 +83,9 @@ QByteArray TrackService::fleetAnswer(const SimRace& race) const
 {
     QByteArray out;
     for (const SimBoat& boat : race.boats) {
-        const QStringList fields { boat.klasse,
-                                   QString::number(boat.id),
-                                   QStringLiteral("1"),
-                                   boat.startnr,
-                                   boat.name,
-                                   boat.team,
-                                   boat.skipper,
-                                   boat.farbe,
-                                   QString(),
-                                   QString::number(boat.eventId) };
+        const QStringList fields { boat.klasse, QString::number(boat.id), QStringLiteral("1"),
+            boat.startnr, boat.name, boat.team, boat.skipper, boat.farbe, QString(),
+            QString::number(boat.eventId) };
         out += fields.join(QLatin1Char('|')).toUtf8();
         out += '\n';
     }
@@ -102,7 +95,7 @@ QByteArray TrackService::fleetAnswer(const SimRace& race) const
 QByteArray TrackService::positionAnswer(const SimBoat& boat, int since, qint64 now) const
 {
     const auto first = std::upper_bound(boat.fixes.cbegin(), boat.fixes.cend(), since,
-                                        [](int t, const SimFix& fix) { return t < fix.time; });
+        [](int t, const SimFix& fix) { return t < fix.time; });
     QByteArray out;
     out.reserve(int(boat.fixes.cend() - first) * 44);
     for (auto it = first; it != boat.fixes.cend(); ++it) {
