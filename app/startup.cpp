@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/stylesheet.h"
 #include "app/version.h"
 #include "race/regatta.h"
 #include "store/database.h"
@@ -9,22 +10,6 @@
 #include <QApplication>
 #include <QFile>
 #include <memory>
-
-namespace {
-
-// The whole file up to the first NUL byte, as Latin-1.
-QString readStyleSheet(QFile& file)
-{
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return QString::fromLatin1(bytes);
-}
-
-} // namespace
 
 int runMarivo(int argc, char** argv)
 {

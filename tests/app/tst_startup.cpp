@@ -1,0 +1,131 @@
+#include "support/testsupport.h"
+
+#include "app/startup.h"
+#include "app/stylesheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const char kStyleBytes[] = "QLabel#uhrzeit { color: red; }\0QWidget { color: blue; }";
+const QByteArray kStyleWithNul(kStyleBytes, sizeof(kStyleBytes) - 1);
+
+// What the real start-up did in a folder without db/, captured before the test's own
+// application exists (the start-up builds its own).
+struct FailedStart {
+    int exitCode = -1;
+    QList<Message> boxes;
+    int windowsAtBox = -1;
+    QString styleSheetAtBox;
+    bool databaseFolderCreated = true;
+};
+
+FailedStart failedStart;
+
+void startWithoutDatabaseFolder()
+{
+    TempWorkDir dir(false);
+    QDir(dir.path()).mkpath(QStringLiteral("css"));
+    QFile style(dir.filePath(QStringLiteral("css/marivo.qss")));
+    if (style.open(QIODevice::WriteOnly))
+        style.write(kStyleWithNul);
+    style.close();
+
+    notify::setHandler([](const Message& message) {
+        failedStart.boxes.append(message);
+        failedStart.windowsAtBox = QApplication::topLevelWidgets().size();
+        failedStart.styleSheetAtBox = qApp->styleSheet();
+        return QMessageBox::Cancel;
+    });
+    char name[] = "marivo";
+    char* args[] = { name, nullptr };
+    failedStart.exitCode = runMarivo(1, args);
+    notify::setHandler({});
+    failedStart.databaseFolderCreated = QFileInfo::exists(dir.filePath(QStringLiteral("db")));
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void styleSheet_data();
+    void styleSheet();
+    void missingStyleSheetIsEmpty();
+    void withoutDatabaseFolder();
+    void binaryWithoutDatabaseFolder();
+};
+
+void TestStartup::styleSheet_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("whole file") << QByteArray("QLabel#danklabel { font-size: 8pt; }\n")
+                                << QStringLiteral("QLabel#danklabel { font-size: 8pt; }\n");
+    QTest::newRow("cut at the first NUL")
+        << kStyleWithNul << QStringLiteral("QLabel#uhrzeit { color: red; }");
+    QTest::newRow("NUL first") << QByteArray("\0QLabel {}", 10) << QString();
+    QTest::newRow("bytes read as Latin-1")
+        << QByteArray("/* Gr\xfc\xdf" "e */") << QStringLiteral("/* Gr\u00fc\u00dfe */");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TestStartup::styleSheet()
+{
+    QFETCH(QByteArray, content);
+
+    TempWorkDir dir;
+    QFile writer(QStringLiteral("css/marivo.qss"));
+    QVERIFY(writer.open(QIODevice::WriteOnly));
+    writer.write(content);
+    writer.close();
+
+    QFile file(QStringLiteral("css/marivo.qss"));
+    QTEST(readStyleSheet(file), "expected");
+    QVERIFY(file.isOpen());
+}
+
+void TestStartup::missingStyleSheetIsEmpty()
+{
+    TempWorkDir dir;
+    QFile file(QStringLiteral("css/marivo.qss"));
+    QCOMPARE(readStyleSheet(file), QString());
+}
+
+void TestStartup::withoutDatabaseFolder()
+{
+    QCOMPARE(failedStart.exitCode, 1);
+    QCOMPARE(failedStart.boxes.size(), 1);
+    QCOMPARE(failedStart.boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(failedStart.boxes.first().title, QStringLiteral("Cannot open database"));
+    QCOMPARE(failedStart.windowsAtBox, 0);
+    QVERIFY(!failedStart.databaseFolderCreated);
+    // the style sheet is applied before the database is opened
+    QCOMPARE(failedStart.styleSheetAtBox, QStringLiteral("QLabel#uhrzeit { color: red; }"));
+}
+
+void TestStartup::binaryWithoutDatabaseFolder()
+{
+    const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
+    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    QSKIP("The binary's critical database box is a modal QMessageBox::exec() that nothing can "
+          "answer on the offscreen platform, so the process never reaches its exit code; the "
+          "same start-up path runs in this process with recorded boxes in "
+          "withoutDatabaseFolder().");
+}
+
+int main(int argc, char** argv)
+{
+    startWithoutDatabaseFolder();
+    QApplication app(argc, argv);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
