@@ -176,8 +176,10 @@ QRectF Ship::computeBounds() const
     // picture, follow circle and label stick out around the boat
     const QRectF decoration(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, kCircleSize,
                             kCircleSize);
-    const QFontMetricsF metrics(labelFont());
-    QRectF label = metrics.boundingRect(speedLabel(speed));
+    static const QFontMetricsF metrics(labelFont());
+    // room for a wider label too, in case the speed changes before the next placement
+    QRectF label = metrics.boundingRect(speedLabel(speed))
+                       .united(metrics.boundingRect(QStringLiteral("88.8")));
     label.translate(pixelPos.x() - 7, pixelPos.y() - 16);
     rect = rect.united(decoration).united(label);
     // room for the two-pixel pens and antialiasing
