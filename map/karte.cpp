@@ -74,6 +74,19 @@ void Karte::invalidate()
     emit updated(QRect(0, 0, w, h));
 }
 
+void Karte::retryMissingTiles()
+{
+    const qint64 placeholder = emptyTile.cacheKey();
+    for (auto it = tilePixmaps.begin(); it != tilePixmaps.end();) {
+        if (it->cacheKey() == placeholder)
+            it = tilePixmaps.erase(it);
+        else
+            ++it;
+    }
+    if (tileRequestUrl.isEmpty())
+        download();
+}
+
 void Karte::pan(const QPoint& delta)
 {
     // a user pan during the replay ends following, or the next frame would pull the map back

@@ -27,6 +27,8 @@ public:
     void invalidate();
     void pan(const QPoint& delta);
     GeoPoint getCoordinatesForPixelPos(int x, int y) const;
+    // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
+    void retryMissingTiles();
     void setGates(const QList<GateItem*>& list) { gates = list; }
 
     // Request attribute holding the zoom of a tile request, next to the tile in User.

@@ -72,6 +72,9 @@ void Regatta::loadPrefs()
     if (const auto loadMaps = prefsstore::read(Pref::LoadMaps)) {
         window->loadMaps = *loadMaps == 1;
         window->loadMapsBox->setChecked(window->loadMaps);
+        // the view was built before the preference was known and holds placeholders
+        if (window->loadMaps)
+            window->karte->retryMissingTiles();
     }
     if (const auto autoLoad = prefsstore::read(Pref::AutoLoad))
         window->applyAutoLoad(*autoLoad == 1);

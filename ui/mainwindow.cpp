@@ -301,6 +301,8 @@ void MainWindow::toggleLoadMaps()
 {
     loadMaps = loadMapsBox->isChecked();
     prefsstore::writeSwitch(prefsstore::Pref::LoadMaps, loadMaps);
+    if (loadMaps)
+        karte->retryMissingTiles();
     focusMap();
 }
 

@@ -64,6 +64,7 @@ private slots:
 
     void fetchesRightColumnFirstAndCachesOnDisk();
     void offlineFillsWindowWithPlaceholders();
+    void allowingDownloadsFetchesPlaceholders();
     void cachedFiles_data();
     void cachedFiles();
     void badReplyLeavesGreyTileUntilPannedAway_data();
@@ -129,6 +130,22 @@ void TestTiles::offlineFillsWindowWithPlaceholders()
     QVERIFY(f.karte.tileRequestUrl.isEmpty());
     QCOMPARE(f.host.netLedOn, 0);
     QVERIFY(server.requests.isEmpty());
+}
+
+void TestTiles::allowingDownloadsFetchesPlaceholders()
+{
+    // the view is built before the preference is read, so it starts with placeholders
+    qputenv("MARIVO_TILE_URL", server.baseUrl(QString()).toUtf8());
+    MapFixture f;
+    QCOMPARE(f.karte.tilePixmaps.size(), 20);
+    QVERIFY(server.requests.isEmpty());
+
+    f.host.downloads = true;
+    f.karte.retryMissingTiles();
+    QTRY_COMPARE(server.requests.size(), 20);
+    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    for (const QPixmap& pixmap : std::as_const(f.karte.tilePixmaps))
+        QCOMPARE(pixmap.toImage().pixelColor(10, 10), QColor(Qt::blue));
 }
 
 void TestTiles::cachedFiles_data()
