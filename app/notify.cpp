@@ -1,6 +1,7 @@
 #include "app/notify.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 
 namespace {
 
@@ -18,6 +19,21 @@ QMessageBox::StandardButton show(const Message& message)
 {
     if (installedHandler())
         return installedHandler()(message);
+    // unattended runs (scripts, CI) take the default answer instead of blocking
+    if (qEnvironmentVariableIsSet("MARIVO_AUTO_ANSWER")) {
+        QMessageBox::StandardButton answer = message.defaultButton;
+        if (answer == QMessageBox::NoButton) {
+            for (int b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
+                if (message.buttons & b) {
+                    answer = static_cast<QMessageBox::StandardButton>(b);
+                    break;
+                }
+            }
+        }
+        qWarning().noquote() << "message box" << message.title << "/" << message.text
+                             << "answered" << answer;
+        return answer;
+    }
 
     QMessageBox box(message.icon, message.title, message.text, message.buttons);
     if (!message.informativeText.isEmpty())

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <QProcess>
 
 namespace {
 
@@ -113,10 +114,19 @@ void TestStartup::binaryWithoutDatabaseFolder()
 {
     const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
     QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
-    QSKIP("The binary's critical database box is a modal QMessageBox::exec() that nothing can "
-          "answer on the offscreen platform, so the process never reaches its exit code; the "
-          "same start-up path runs in this process with recorded boxes in "
-          "withoutDatabaseFolder().");
+    TempWorkDir dir(false); // no db/ folder
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARIVO_AUTO_ANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(binary, QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("Cannot open database"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db"))));
 }
 
 int main(int argc, char** argv)
