@@ -47,6 +47,14 @@ TileServer::TileServer(const CoastMap& coast, QObject* parent)
     connect(&m_server, &QTcpServer::newConnection, this, &TileServer::accept);
 }
 
+TileServer::~TileServer()
+{
+    // Open sockets are the server's children and would report their end to a half-gone us.
+    const auto sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets)
+        socket->disconnect(this);
+}
+
 bool TileServer::listen(const QHostAddress& address, quint16 port)
 {
     return m_server.listen(address, port);

@@ -27,6 +27,7 @@ public:
     };
 
     explicit TileServer(const CoastMap& coast, QObject* parent = nullptr);
+    ~TileServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
