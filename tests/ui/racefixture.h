@@ -85,6 +85,8 @@ public:
         using namespace racefixture;
         if (!createConnection())
             qFatal("fixture: database cannot be opened");
+        // a scratch file: no need to wait for the disk after every statement
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
         exec(QStringLiteral("UPDATE prefs SET autoload=0, loadmaps=0, lookforupdate=0 WHERE id=1"));
         // distinct play and pause pictures, so the button's icon tells them apart
         saveSolid(QStringLiteral("img/playbutton.png"), QSize(16, 16), Qt::green);
