@@ -175,21 +175,28 @@ void Karte::handleNetworkData(QNetworkReply* reply)
         tilePixmaps.insert(tile, emptyTile);
         reply->abort();
     } else {
-        QImage image;
-        if (image.loadFromData(reply->readAll())) {
-            tilePixmaps.insert(tile, QPixmap::fromImage(image));
-            // the path comes from the request, never from the (possibly redirected) URL
-            if (tilestore::isValidTile(tileZoom, tile))
-                tilestore::saveTile(image, tileZoom, tile);
-        } else {
-            tilePixmaps.insert(tile, emptyTile);
-        }
+        // the path comes from the request, never from the (possibly redirected) URL
+        acceptTile(tile, tileZoom, reply->readAll());
     }
     reply->deleteLater();
 
     emit updated(tileRect(tile));
     mainWindow->setNetLedOff();
     download();
+}
+
+bool Karte::acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body)
+{
+    QImage image;
+    if (!image.loadFromData(body)) {
+        qDebug().noquote() << "Karte::handleNetworkData, tile" << tile << "does not decode";
+        tilePixmaps.insert(tile, emptyTile);
+        return false;
+    }
+    tilePixmaps.insert(tile, QPixmap::fromImage(image));
+    if (tilestore::isValidTile(tileZoom, tile))
+        tilestore::saveTile(image, tileZoom, tile);
+    return true;
 }
 
 void Karte::drawBackground(QPainter* painter, const QRectF& rect)

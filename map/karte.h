@@ -30,6 +30,9 @@ public:
     // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
     void retryMissingTiles();
     void setGates(const QList<GateItem*>& list) { gates = list; }
+    // Shows a downloaded tile body and caches it on disk; false (grey tile) when it does not
+    // decode.
+    bool acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body);
 
     // Request attribute holding the zoom of a tile request, next to the tile in User.
     static constexpr QNetworkRequest::Attribute kZoomAttribute

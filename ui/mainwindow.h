@@ -63,6 +63,8 @@ public:
     void enableNetControls();
     // Runs a nested event loop until the next reply of the tracking manager was handled.
     void waitForReply();
+    // What the reply handler does with a good answer; `address` is where it came from.
+    void handleAnswer(const QUrl& address, const QNetworkRequest& request, const QByteArray& body);
     // Ships of the active race, empty when no race is loaded.
     QList<Ship*> fleet() const;
 

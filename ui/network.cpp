@@ -41,21 +41,26 @@ void MainWindow::handleNetworkData(QNetworkReply* reply)
         qDebug() << " not connected..." << reply->errorString();
         reply->abort();
     } else {
-        const QString url = reply->url().toString();
-        const QByteArray body = reply->readAll();
-        if (addressHas(url, "getPosition.php"))
-            storePositionAnswer(reply->request(), body);
-        if (addressHas(url, "getBoats.php"))
-            storeFleetAnswer(reply->request(), body);
-        if (addressHas(url, "isup.html")) {
-            qDebug() << " connected !";
-            connected = true;
-        }
-        if (addressHas(url, "version.html") && offersOtherVersion(body))
-            updateAvailable = true;
+        handleAnswer(reply->url(), reply->request(), reply->readAll());
     }
     reply->deleteLater();
     setNetLedOff();
+}
+
+void MainWindow::handleAnswer(const QUrl& address, const QNetworkRequest& request,
+                              const QByteArray& body)
+{
+    const QString url = address.toString();
+    if (addressHas(url, "getPosition.php"))
+        storePositionAnswer(request, body);
+    if (addressHas(url, "getBoats.php"))
+        storeFleetAnswer(request, body);
+    if (addressHas(url, "isup.html")) {
+        qDebug() << " connected !";
+        connected = true;
+    }
+    if (addressHas(url, "version.html") && offersOtherVersion(body))
+        updateAvailable = true;
 }
 
 Ship* MainWindow::boatForAnswer(const QNetworkRequest& request) const
