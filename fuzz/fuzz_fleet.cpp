@@ -1,0 +1,29 @@
+// A fleet answer for the loaded race, through the main window's answer handling.
+#include "harness.h"
+
+#include "net/csvanswer.h"
+#include "net/trackclient.h"
+#include "ui/mainwindow.h"
+
+#include <QUrl>
+
+namespace {
+fuzzharness::World* world = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    world = &fuzzharness::setUp(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString url = trackingUrl(fleetPath(fuzzharness::kEvent, fuzzharness::kTask));
+    QNetworkRequest request = trackRequest(url);
+    request.setAttribute(kTagAttribute, fuzzharness::kEvent);
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    world->window->handleAnswer(QUrl(url), request, body);
+    fuzzharness::restore(*world);
+    return 0;
+}
