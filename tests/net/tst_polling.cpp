@@ -332,17 +332,19 @@ void TestPolling::raceChosenWhileFleetLoads()
     f.open(130, 30);
     QTest::qWait(0);
 
-    QCOMPARE(f.requestsTo("getBoats.php"), 1);
-    QCOMPARE(f.requestsTo("getPosition.php"), 0);
-    QCOMPARE(f.requestsTo("/isup.html"), 0);
+    // one fleet, of the race the model says is active
+    for (Ship* ship : f.race->ships)
+        QCOMPARE(ship->regattaId, f.race->eventId);
+    for (Ship* ship : f.shipsInScene())
+        QVERIFY(f.race->ships.contains(ship));
+    // the choice made during the load was ignored, and the cycle sent nothing
     QCOMPARE(f.race->eventId, 30);
     QCOMPARE(f.race->name, QStringLiteral("Leer"));
     QCOMPARE(f.race->ships.size(), 2);
-    for (Ship* ship : f.race->ships)
-        QCOMPARE(ship->regattaId, 30);
-    for (Ship* ship : f.shipsInScene())
-        QVERIFY(f.race->ships.contains(ship));
     QCOMPARE(f.window->iconSelector->model->rowCount(), 1); // class K only
+    QCOMPARE(f.requestsTo("getBoats.php"), 1);
+    QCOMPARE(f.requestsTo("getPosition.php"), 0);
+    QCOMPARE(f.requestsTo("/isup.html"), 0);
 }
 
 void TestPolling::updatePrompt_data()
