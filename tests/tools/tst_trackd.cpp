@@ -1,6 +1,7 @@
 #include "net/csvanswer.h"
 #include "race/gatetable.h"
 #include "race/geodesy.h"
+#include "tools/coast/coast.h"
 #include "tools/trackd/httplistener.h"
 #include "tools/trackd/simulation.h"
 #include "tools/trackd/trackservice.h"
@@ -61,6 +62,8 @@ private slots:
     void gatesInOrder_data();
     void gatesInOrder();
     void liveRace();
+    void atSea_data();
+    void atSea();
 
     void answers_data();
     void answers();
@@ -240,6 +243,65 @@ void TestTrackd::gatesInOrder()
                 distanceToGateKm({ boat.fixes[0].lat, boat.fixes[0].lng }, gates.first()) < 0.01);
         }
     }
+}
+
+void TestTrackd::atSea_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("default seed") << kSeed;
+    QTest::newRow("seed 1") << quint32(1);
+    QTest::newRow("seed 5") << quint32(5);
+    QTest::newRow("seed 99") << quint32(99);
+}
+
+// Every report and every straight line between two reports of a boat is on water.
+void TestTrackd::atSea()
+{
+    QFETCH(quint32, seed);
+    const QString path = CoastMap::findFile();
+    if (path.isEmpty())
+        QSKIP("data/coast/adriatic.txt not found");
+    CoastMap coast;
+    QString error;
+    QVERIFY2(coast.load(path, &error), qPrintable(error));
+    // the course lies inside the coast data, so "sea" is not merely "no data"
+    for (const GateSpec& spec : courseGates(10, 88))
+        QVERIFY(coast.covers(spec.lat1, spec.lng1));
+
+    const Simulation simulation(seed);
+    int onLand = 0;
+    int crossings = 0;
+    QStringList where;
+    for (const SimRace& race : simulation.races()) {
+        for (const SimBoat& boat : race.boats) {
+            for (int i = 0; i < boat.fixes.size(); ++i) {
+                const SimFix& fix = boat.fixes[i];
+                const QString at = QStringLiteral("race %1 boat %2 at %3,%4")
+                                       .arg(race.eventId)
+                                       .arg(boat.id)
+                                       .arg(fix.lat, 0, 'f', 4)
+                                       .arg(fix.lng, 0, 'f', 4);
+                if (coast.isLand(fix.lat, fix.lng)) {
+                    ++onLand;
+                    where << at + QStringLiteral(" on land");
+                }
+                if (i > 0) {
+                    const SimFix& before = boat.fixes[i - 1];
+                    if (coast.segmentCrossesLand({ before.lat, before.lng }, { fix.lat, fix.lng })) {
+                        ++crossings;
+                        where << at + QStringLiteral(" crossing from %1,%2")
+                                          .arg(before.lat, 0, 'f', 4)
+                                          .arg(before.lng, 0, 'f', 4);
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(onLand == 0 && crossings == 0,
+        qPrintable(QStringLiteral("%1 reports on land, %2 crossings; %3")
+                       .arg(onLand)
+                       .arg(crossings)
+                       .arg(where.mid(0, 8).join(QStringLiteral("; ")))));
 }
 
 void TestTrackd::liveRace()

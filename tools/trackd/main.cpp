@@ -1,3 +1,4 @@
+#include "tools/coast/coast.h"
 #include "tools/trackd/httplistener.h"
 #include "tools/trackd/simulation.h"
 #include "tools/trackd/trackservice.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
         liveStart
             = int((now - kLiveRunningFor) / Simulation::kFixInterval * Simulation::kFixInterval);
     }
+    if (!Simulation::defaultCoast())
+        err << "marivo-trackd: no coast data (data/coast/adriatic.txt); boats may cross land" << Qt::endl;
     const Simulation simulation(seed, liveStart);
     const TrackService service(simulation, parser.value(versionOption), live);
     HttpListener listener(service);

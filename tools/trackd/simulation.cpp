@@ -1,6 +1,7 @@
 #include "tools/trackd/simulation.h"
 
 #include "race/gatetable.h"
+#include "tools/coast/coast.h"
 
 #include <QColor>
 #include <QRandomGenerator>
@@ -95,16 +96,62 @@ LatLng interpolate(const LatLng& a, const LatLng& b, double f)
 struct RoutePoint {
     LatLng pos;
     double knots = 0.0; // on the way to the next point
+    bool waypoint = false; // may be left out when it comes too close to a neighbour
+};
+
+// Legs are checked against the coast piece by piece along the great circle the boats sail,
+// with some room either side; the coast check itself uses straight lines in degrees.
+constexpr double kShoreRoomKm = 0.1;
+constexpr double kCheckPieceKm = 3.0;
+// A leg lasts whole report intervals, so every corner of the route is a report and the
+// line between two reports never cuts a corner; at 5 kn one interval is this long.
+constexpr double kMinLegKm = 1.6;
+
+class Sea {
+public:
+    explicit Sea(const CoastMap* coast) : m_coast(coast) { }
+    bool known() const { return m_coast; }
+    bool clear(const LatLng& a, const LatLng& b) const
+    {
+        if (!m_coast)
+            return true;
+        const int pieces = std::max(1, int(std::ceil(geoDistance(a, b) / kCheckPieceKm)));
+        LatLng from = a;
+        for (int k = 1; k <= pieces; ++k) {
+            const LatLng to = k == pieces ? b : interpolate(a, b, double(k) / pieces);
+            if (!pieceClear(from, to))
+                return false;
+            from = to;
+        }
+        return true;
+    }
+
+private:
+    bool pieceClear(const LatLng& a, const LatLng& b) const
+    {
+        if (m_coast->segmentCrossesLand(a, b))
+            return false;
+        const double bearing = geoBearing(a, b);
+        for (const double side : { 90.0, -90.0 }) {
+            if (m_coast->segmentCrossesLand(geoDestination(a, kShoreRoomKm, bearing + side),
+                    geoDestination(b, kShoreRoomKm, bearing + side)))
+                return false;
+        }
+        return true;
+    }
+
+    const CoastMap* m_coast;
 };
 
 // Boards to windward of the straight line a-b: corners alternate side, each board at
-// `tackAngle` to the line, the first and last half as long as the others.
-QVector<LatLng> tackCorners(const LatLng& a, const LatLng& b, double boardKm, double tackAngle)
+// `tackAngle` to the line (narrowed by `width`), the first and last half as long.
+QVector<LatLng> tackCorners(
+    const LatLng& a, const LatLng& b, double boardKm, double tackAngle, double width)
 {
     const double distance = geoDistance(a, b);
     const int boards = std::max(1, int(std::lround(distance / boardKm)));
-    const double offset
-        = std::min(kMaxTackOffsetKm, distance / (2.0 * boards) * std::tan(tackAngle / kDegPerRad));
+    const double offset = width
+        * std::min(kMaxTackOffsetKm, distance / (2.0 * boards) * std::tan(tackAngle / kDegPerRad));
     const double bearing = geoBearing(a, b);
     QVector<LatLng> corners;
     for (int k = 0; k < boards; ++k) {
@@ -112,6 +159,22 @@ QVector<LatLng> tackCorners(const LatLng& a, const LatLng& b, double boardKm, do
         corners.append(geoDestination(along, offset, bearing + (k % 2 == 0 ? 90.0 : -90.0)));
     }
     return corners;
+}
+
+bool boardsClear(const Sea& sea, const LatLng& a, const QVector<LatLng>& corners, const LatLng& b)
+{
+    LatLng from = a;
+    for (const LatLng& corner : corners) {
+        if (!sea.clear(from, corner))
+            return false;
+        from = corner;
+    }
+    return sea.clear(from, b);
+}
+
+LatLng alongGate(const GateGeometry& gate, double f)
+{
+    return interpolate(gate.first, gate.second, f);
 }
 
 QString colourFor(int index, int eventId)
@@ -137,54 +200,107 @@ SimBoat makeBoat(const SimRace& race, int index, int nameOffset)
 }
 
 void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
-    const QVector<double>& legWind, QRandomGenerator& rng)
+    const QVector<double>& legWind, QRandomGenerator& rng, const Sea& sea)
 {
     boat.baseKnots = uniform(rng, boatClass.minKnots, boatClass.maxKnots);
     const double boardKm = uniform(rng, 4.0, 9.0);
     const double tackAngle = uniform(rng, 35.0, 42.0);
 
     const QList<GateSpec> gates = courseGates(race.eventId, race.taskId);
-    QVector<RoutePoint> route;
+    QVector<GateGeometry> geometry;
+    QVector<LatLng> middles; // the fixed sea waypoints are planned from these crossings
     for (int g = 0; g < gates.size(); ++g) {
-        const GateGeometry geometry = gateGeometry(gates.at(g));
+        geometry.append(gateGeometry(gates.at(g)));
         const CrossingRange range = crossingRange(g, gates.at(g));
-        const double legKnots = boat.baseKnots * uniform(rng, 0.9, 1.1);
-        QVector<LatLng> targets = seaWaypoints(g);
-        targets.append(
-            interpolate(geometry.first, geometry.second, uniform(rng, range.from, range.to)));
-        for (const LatLng& target : targets) {
-            if (route.isEmpty()) {
-                route.append({ target, 0.0 });
-                continue;
-            }
-            const LatLng from = route.last().pos;
-            const bool upwind
-                = angleBetween(geoBearing(from, target), legWind.at(g)) < kUpwindSector;
-            const double knots = std::clamp(legKnots * (upwind ? 0.85 : 1.0), kMinKnots, kMaxKnots);
-            route.last().knots = knots;
-            if (upwind && geoDistance(from, target) > std::max(boardKm, kMinTackingLegKm)) {
-                for (const LatLng& corner : tackCorners(from, target, boardKm, tackAngle))
-                    route.append({ corner, knots });
-            }
-            route.append({ target, 0.0 });
-        }
+        middles.append(alongGate(geometry.last(), (range.from + range.to) / 2.0));
     }
 
-    // time at which the boat reaches each route point
-    QVector<double> reached { double(race.von) };
-    for (int i = 0; i + 1 < route.size(); ++i) {
-        const double hours
-            = geoDistance(route[i].pos, route[i + 1].pos) / kNauticalMileKm / route[i].knots;
-        reached.append(reached.last() + hours * 3600.0);
+    QVector<RoutePoint> route;
+    auto sailTo = [&](const LatLng& target, bool waypoint, double knots, double wind) {
+        if (route.isEmpty()) {
+            route.append({ target, 0.0, waypoint });
+            return;
+        }
+        if (geoDistance(route.last().pos, target) < kMinLegKm) {
+            if (waypoint)
+                return;
+            if (route.last().waypoint && route.size() >= 2
+                && sea.clear(route[route.size() - 2].pos, target))
+                route.removeLast();
+        }
+        const LatLng from = route.last().pos;
+        const bool upwind = angleBetween(geoBearing(from, target), wind) < kUpwindSector;
+        knots = std::clamp(knots * (upwind ? 0.85 : 1.0), kMinKnots, kMaxKnots);
+        route.last().knots = knots;
+        if (upwind && geoDistance(from, target) > std::max(boardKm, kMinTackingLegKm)) {
+            // narrower boards where the full ones would touch land, none if even those do
+            for (const double width : { 1.0, 0.5, 0.25 }) {
+                const QVector<LatLng> corners
+                    = tackCorners(from, target, boardKm, tackAngle, width);
+                if (!boardsClear(sea, from, corners, target))
+                    continue;
+                for (const LatLng& corner : corners)
+                    route.append({ corner, knots, false });
+                break;
+            }
+        }
+        route.append({ target, 0.0, waypoint });
+    };
+
+    for (int g = 0; g < gates.size(); ++g) {
+        const CrossingRange range = crossingRange(g, gates.at(g));
+        const double legKnots = boat.baseKnots * uniform(rng, 0.9, 1.1);
+        double f = uniform(rng, range.from, range.to);
+        const QVector<LatLng> waypoints = seaWaypoints(g);
+        // the crossing must be reachable from where the boat comes from and lead on to
+        // where it goes next; otherwise move it towards the planned middle
+        const bool fromSomewhere = !route.isEmpty() || !waypoints.isEmpty();
+        const LatLng before = waypoints.isEmpty()
+            ? (route.isEmpty() ? LatLng() : route.last().pos)
+            : waypoints.last();
+        const bool onwards = g + 1 < gates.size();
+        const LatLng after = !onwards ? LatLng()
+            : seaWaypoints(g + 1).isEmpty()    ? middles.at(g + 1)
+                                               : seaWaypoints(g + 1).first();
+        LatLng crossing = alongGate(geometry.at(g), f);
+        for (int attempt = 0; sea.known(); ++attempt) {
+            if ((!fromSomewhere || sea.clear(before, crossing))
+                && (!onwards || sea.clear(crossing, after)))
+                break;
+            if (attempt == 6) {
+                crossing = middles.at(g);
+                break;
+            }
+            f = (f + (range.from + range.to) / 2.0) / 2.0;
+            crossing = alongGate(geometry.at(g), f);
+        }
+        for (const LatLng& waypoint : waypoints)
+            sailTo(waypoint, true, legKnots, legWind.at(g));
+        sailTo(crossing, false, legKnots, legWind.at(g));
     }
-    const double finish = reached.last();
-    boat.finishTime = finish <= race.bis ? int(std::ceil(finish)) : 0;
+
+    // Each leg takes whole report intervals at a speed near the planned one, so the boat
+    // is at every corner at a report time.
+    const double intervalHours = Simulation::kFixInterval / 3600.0;
+    QVector<int> reached { race.von };
+    for (int i = 0; i + 1 < route.size(); ++i) {
+        const double nm = geoDistance(route[i].pos, route[i + 1].pos) / kNauticalMileKm;
+        const int fewest = std::max(1, int(std::ceil(nm / (kMaxKnots * intervalHours))));
+        const int most = std::max(fewest, int(std::floor(nm / (kMinKnots * intervalHours))));
+        const int intervals
+            = std::clamp(int(std::lround(nm / (route[i].knots * intervalHours))), fewest, most);
+        route[i].knots = std::clamp(nm / (intervals * intervalHours), kMinKnots, kMaxKnots);
+        reached.append(reached.last() + intervals * Simulation::kFixInterval);
+    }
+    const int finish = reached.last();
+    boat.finishTime = finish <= race.bis ? finish : 0;
 
     auto fixAt = [&](int time, int segment) {
         const RoutePoint& a = route[segment];
         const RoutePoint& b = route[segment + 1];
         const double span = reached[segment + 1] - reached[segment];
-        const double f = span > 0.0 ? std::clamp((time - reached[segment]) / span, 0.0, 1.0) : 1.0;
+        const double f
+            = span > 0.0 ? std::clamp((time - reached[segment]) / span, 0.0, 1.0) : 1.0;
         const LatLng pos = interpolate(a.pos, b.pos, f);
         const double course
             = f < 1.0 ? geoBearing(pos, b.pos) : std::fmod(geoBearing(b.pos, a.pos) + 180.0, 360.0);
@@ -203,8 +319,8 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         boat.fixes.append(fixAt(boat.finishTime, route.size() - 2));
 }
 
-SimRace makeRace(
-    int eventId, int taskId, const char* name, int von, int bis, int nameOffset, quint32 seed)
+SimRace makeRace(int eventId, int taskId, const char* name, int von, int bis, int nameOffset,
+    quint32 seed, const Sea& sea)
 {
     SimRace race;
     race.eventId = eventId;
@@ -222,7 +338,7 @@ SimRace makeRace(
     for (int i = 0; i < int(std::size(kClasses)) * kBoatsPerClass; ++i) {
         SimBoat boat = makeBoat(race, i, nameOffset);
         QRandomGenerator rng(seed * 2654435761u + quint32(boat.id));
-        sail(boat, kClasses[i / kBoatsPerClass], race, legWind, rng);
+        sail(boat, kClasses[i / kBoatsPerClass], race, legWind, rng, sea);
         race.boats.append(boat);
     }
     return race;
@@ -232,33 +348,43 @@ SimRace makeRace(
 
 QVector<LatLng> seaWaypoints(int gateIndex)
 {
+    // Found on the coast data with a grid search kept 500 m off the shore, then reduced to
+    // the corners; tst_trackd checks the tracks against the same data.
     switch (gateIndex) {
-    case 1: // out of the Pasman channel and round Dugi Otok on its open side
-        return { { 43.925, 15.435 }, { 43.86, 15.465 }, { 43.78, 15.47 }, { 43.70, 15.38 },
-            { 43.78, 15.05 }, { 43.95, 14.90 }, { 44.10, 14.75 } };
-    case 2: // back down the outside of Dugi Otok and the Kornati
-        return { { 44.05, 14.78 }, { 43.80, 15.00 } };
-    case 5: // south of Lastovo and Mljet
-        return { { 42.55, 17.30 } };
-    case 6: // back along Mljet and through the Lastovo channel
-        return { { 42.66, 17.40 }, { 42.85, 16.95 } };
-    case 8: // west of Solta and the Drvenik islands
-        return { { 43.30, 16.05 }, { 43.35, 15.98 } };
-    case 9: // outside the Sibenik islands
-        return { { 43.60, 15.70 }, { 43.70, 15.50 } };
-    case 10: // into the Pasman channel between Vrgada and Pasman
-        return { { 43.86, 15.465 } };
+    case 1: // up the Pasman and Zadar channels, round Molat and in to the gate from the west
+        return { { 44.3090, 14.8710 }, { 44.2950, 14.6722 }, { 44.2050, 14.7786 } };
+    case 2: // round the north-west end of Dugi Otok, then outside the islands
+        return { { 44.1470, 14.8038 } };
+    case 6: // back between Mljet and Korcula
+        return { { 42.8210, 17.5730 } };
+    case 8: // in to Mulo from the south
+        return { { 43.5170, 15.9294 } };
+    case 9: // along the Sibenik islands
+        return { { 43.6810, 15.6578 }, { 43.7210, 15.5822 } };
+    case 10: // up the Pasman channel to Biograd
+        return { { 43.9150, 15.4562 } };
     default:
         return {};
     }
 }
 
-Simulation::Simulation(quint32 seed, int liveStart)
+Simulation::Simulation(quint32 seed, int liveStart, const CoastMap* coast)
 {
-    m_races.append(makeRace(10, 88, "Siroccata 2010", 1270458000, 1270764000, 0, seed));
+    const Sea sea(coast);
+    m_races.append(makeRace(10, 88, "Siroccata 2010", 1270458000, 1270764000, 0, seed, sea));
     const int von2011 = liveStart != 0 ? liveStart : 1302905280;
     m_races.append(makeRace(
-        21, 120, "Siroccata 2011", von2011, von2011 + (1303509600 - 1302905280), 10, seed));
+        21, 120, "Siroccata 2011", von2011, von2011 + (1303509600 - 1302905280), 10, seed, sea));
+}
+
+const CoastMap* Simulation::defaultCoast()
+{
+    static const CoastMap* const coast = [] {
+        static CoastMap map;
+        const QString path = CoastMap::findFile();
+        return !path.isEmpty() && map.load(path) ? &map : nullptr;
+    }();
+    return coast;
 }
 
 const SimRace* Simulation::race(int eventId, int taskId) const

@@ -3,6 +3,8 @@
 #include "race/geodesy.h"
 
 #include <QString>
+
+class CoastMap;
 #include <QVector>
 
 // One transponder report of a simulated boat.
@@ -43,12 +45,19 @@ struct SimRace {
 QVector<LatLng> seaWaypoints(int gateIndex);
 
 // The two catalogue races with their fleets sailing the course gates. Everything follows
-// from the seed; liveStart, when not 0, moves the 2011 race to start at that time.
+// from the seed and the coast data; liveStart, when not 0, moves the 2011 race to start at
+// that time. With a coast, boards and gate crossings that would touch land are avoided;
+// without one the same course is sailed unchecked.
 class Simulation {
 public:
     static constexpr int kFixInterval = 600; // seconds between reports
 
-    explicit Simulation(quint32 seed, int liveStart = 0);
+    explicit Simulation(
+        quint32 seed, int liveStart = 0, const CoastMap* coast = defaultCoast());
+
+    // data/coast/adriatic.txt as CoastMap::findFile() finds it, loaded once; nullptr if
+    // there is none.
+    static const CoastMap* defaultCoast();
 
     const QVector<SimRace>& races() const { return m_races; }
     const SimRace* race(int eventId, int taskId) const;
