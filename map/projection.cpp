@@ -79,21 +79,38 @@ bool MapProjection::computeTileWindow(int w, int h)
     return true;
 }
 
-QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat) const
+TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bounds,
+                                        QPoint* boundsTile) const
 {
+    TilePosition p;
     const double column = (lng + 180.0) / 360.0 * tilesPerAxis;
     const double row = mercatorRow(lat, tilesPerAxis);
-    if (!fitsInt(column) || !fitsInt(row)) {
+    if (!fitsInt(column) || !fitsInt(row))
+        return p;
+    p.column = static_cast<int>(column);
+    p.row = static_cast<int>(row);
+    TileBounds local;
+    TileBounds& b = bounds ? *bounds : local;
+    if (!bounds || !boundsTile || *boundsTile != QPoint(p.column, p.row)) {
+        b = tileBounds(p.column, p.row);
+        if (boundsTile)
+            *boundsTile = QPoint(p.column, p.row);
+    }
+    p.x = (lng - b.left) * kTileSize / (b.right - b.left);
+    p.y = (lat - b.top) * kTileSize / (b.bottom - b.top);
+    p.ok = true;
+    return p;
+}
+
+QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat) const
+{
+    const TilePosition p = tilePosition(lng, lat);
+    if (!p.ok) {
         qDebug() << "Exception in Karte::getPixelPosForCoordinates";
         return QPoint(0, 0);
     }
-    const int tx = static_cast<int>(column);
-    const int ty = static_cast<int>(row);
-    const TileBounds b = tileBounds(tx, ty);
-    const double x = (lng - b.left) * kTileSize / (b.right - b.left)
-        + static_cast<double>(tx - tilesRect.left()) * kTileSize;
-    const double y = (lat - b.top) * kTileSize / (b.bottom - b.top)
-        + static_cast<double>(ty - tilesRect.top()) * kTileSize;
+    const double x = p.x + static_cast<double>(p.column - tilesRect.left()) * kTileSize;
+    const double y = p.y + static_cast<double>(p.row - tilesRect.top()) * kTileSize;
     if (!fitsInt(x) || !fitsInt(y)) {
         qDebug() << "Exception in Karte::getPixelPosForCoordinates";
         return QPoint(0, 0);

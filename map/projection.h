@@ -12,6 +12,16 @@ struct TileBounds {
     double right = 0.0;
 };
 
+// Where a position falls at one zoom: its tile and its pixel offset inside that tile,
+// which do not depend on the tile window.
+struct TilePosition {
+    int column = 0;
+    int row = 0;
+    double x = 0.0;
+    double y = 0.0;
+    bool ok = false; // false: the position cannot be projected
+};
+
 struct GeoPoint {
     double lat = 0.0;
     double lng = 0.0;
@@ -49,6 +59,10 @@ public:
 
     // Longitude first. Returns (0, 0) when the position cannot be projected.
     QPoint getPixelPosForCoordinates(double lng, double lat) const;
+    // The window-independent part of getPixelPosForCoordinates. `bounds` may carry the
+    // bounds of the last tile asked for, so a run of positions in one tile skips them.
+    TilePosition tilePosition(double lng, double lat, TileBounds* bounds = nullptr,
+                              QPoint* boundsTile = nullptr) const;
     GeoPoint coordinatesForPixel(int x, int y, int w, int h) const;
     QRect tileRect(const QPoint& tile) const;
 

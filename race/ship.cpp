@@ -4,9 +4,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QCache>
+#include <QHash>
 #include <QPainterPath>
 #include <algorithm>
 
@@ -34,6 +37,40 @@ QFont labelFont()
 QString speedLabel(double knots)
 {
     return QString::number(knots, 'f', 1);
+}
+
+// Tinted pictures by sprite strip, course cell and colour: a boat turns a cell only every
+// few frames, and repainting the tint costs more than the rest of its placement.
+struct IconKey {
+    qint64 strip;
+    int cell;
+    QRgb colour;
+    bool operator==(const IconKey& o) const
+    {
+        return strip == o.strip && cell == o.cell && colour == o.colour;
+    }
+};
+
+size_t qHash(const IconKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.strip, key.cell, key.colour);
+}
+
+QCache<IconKey, QPixmap>& iconCache()
+{
+    static QCache<IconKey, QPixmap> cache(2048);
+    return cache;
+}
+
+// The label's box at the origin, by text; speeds repeat, so the set stays small.
+QRectF labelBox(const QString& text)
+{
+    static const QFontMetricsF metrics(labelFont());
+    static QHash<QString, QRectF> boxes;
+    auto it = boxes.constFind(text);
+    if (it == boxes.constEnd())
+        it = boxes.insert(text, metrics.boundingRect(text));
+    return *it;
 }
 
 } // namespace
@@ -132,34 +169,39 @@ void Ship::placeOnMap(const MapProjection* view)
 
     pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat);
 
-    if (showIcon) {
-        const int cell = static_cast<int>(current->course);
-        const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
-        QImage picture(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-        if (cell >= 0 && cell < kCourseCells && strip.rect().contains(source)) {
-            picture.fill(color);
-            QPainter p(&picture);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawPixmap(QRect(0, 0, kIconSize, kIconSize), strip, source);
-        } else {
-            picture.fill(Qt::transparent);
-        }
-        icon = QPixmap::fromImage(std::move(picture));
-    }
+    if (showIcon)
+        paintIcon();
 
     if (showTrack) {
         trackPath.clear();
         trackPath.append(pixelPos);
         const Track& trk = *displayTrack;
         const int limit = replayTime - kRecentTrackSeconds;
-        for (int i = std::min(current->index, trk.size()) - 1; i >= 0; --i) {
+        const int newest = std::min(current->index, trk.size()) - 1;
+        m_trackCache.update(trk, *view, newest + 1);
+        // Repeated pixels are left out where the line draws the same without them: not at
+        // its start or end, where the repeat takes the pen's cap, and not off the viewport,
+        // where it resets the rasterizer's joining of the next segment.
+        const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();
+        QPoint previous = pixelPos;
+        bool repeated = false;
+        for (int i = newest; i >= 0; --i) {
             // segment i ends at fix i + 1; the one crossing the limit is still drawn whole
             if (!completeTrack && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
                 break;
-            const TrackFix& fix = trk.fix(i);
-            trackPath.append(view->getPixelPosForCoordinates(fix.lng, fix.lat));
+            const QPoint p = m_trackCache.pixel(i, trk, *view);
+            if (p == previous) {
+                repeated = true;
+                continue;
+            }
+            if (repeated && (trackPath.size() == 1 || !viewport.contains(previous)))
+                trackPath.append(previous);
+            trackPath.append(p);
+            previous = p;
+            repeated = false;
         }
+        if (repeated)
+            trackPath.append(previous);
     }
 
     const QRectF bounds = computeBounds();
@@ -170,16 +212,40 @@ void Ship::placeOnMap(const MapProjection* view)
     update();
 }
 
+void Ship::paintIcon()
+{
+    const int cell = static_cast<int>(current->course);
+    const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
+    const bool hasCell = cell >= 0 && cell < kCourseCells && strip.rect().contains(source);
+    const IconKey key { hasCell ? strip.cacheKey() : 0, hasCell ? cell : -1,
+                        hasCell ? color.rgba() : 0 };
+    if (const QPixmap* cached = iconCache().object(key)) {
+        icon = *cached;
+        return;
+    }
+    QImage picture(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+    if (hasCell) {
+        picture.fill(color);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawPixmap(QRect(0, 0, kIconSize, kIconSize), strip, source);
+    } else {
+        picture.fill(Qt::transparent);
+    }
+    icon = QPixmap::fromImage(std::move(picture));
+    iconCache().insert(key, new QPixmap(icon));
+}
+
 QRectF Ship::computeBounds() const
 {
     QRectF rect = trackPath.isEmpty() ? QRectF() : trackPath.boundingRect();
     // picture, follow circle and label stick out around the boat
     const QRectF decoration(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, kCircleSize,
                             kCircleSize);
-    static const QFontMetricsF metrics(labelFont());
     // room for a wider label too, in case the speed changes before the next placement
-    QRectF label = metrics.boundingRect(speedLabel(speed))
-                       .united(metrics.boundingRect(QStringLiteral("88.8")));
+    static const QRectF wide = labelBox(QStringLiteral("88.8"));
+    QRectF label = labelBox(speedLabel(speed)).united(wide);
     label.translate(pixelPos.x() - 7, pixelPos.y() - 16);
     rect = rect.united(decoration).united(label);
     // room for the two-pixel pens and antialiasing

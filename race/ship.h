@@ -1,6 +1,7 @@
 #pragma once
 
 #include "race/track.h"
+#include "race/trackcache.h"
 
 #include <QColor>
 #include <QGraphicsItem>
@@ -76,6 +77,9 @@ public:
 private:
     QRectF computeBounds() const;
 
+    void paintIcon();
+
     Track m_initialDisplayTrack;
+    TrackCache m_trackCache; // displayed track in pixels at the view's zoom
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
 };

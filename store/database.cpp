@@ -97,6 +97,14 @@ void createSchema()
     }
 }
 
+// Fixes are read per boat and race in time order; this index answers that read without
+// touching the table. It changes no table, so files stay usable by older versions.
+void createIndexes()
+{
+    runAll({ "CREATE INDEX IF NOT EXISTS track_ship_time ON track (ship_id, regatta_id, tstamp, "
+             "lat, lng)" });
+}
+
 bool hasVersionRow()
 {
     QSqlQuery query;
@@ -150,11 +158,12 @@ bool createConnection()
 
     if (!existed) {
         createSchema();
-        return true;
+    } else {
+        const int version = storedSchemaVersion();
+        if (version < kSchemaVersion)
+            migrate(version);
     }
-    const int version = storedSchemaVersion();
-    if (version < kSchemaVersion)
-        migrate(version);
+    createIndexes();
     return true;
 }
 

@@ -1,0 +1,361 @@
+// Replay, race load, answer ingest and memory of a 100-boat race with one million fixes.
+// Each figure is printed next to its reference measured in the same run; the last five
+// lines are the summary read by bench/run.
+#include "plainsqlite.h"
+#include "racefixture.h"
+
+#include "app/notify.h"
+#include "map/karte.h"
+#include "net/csvanswer.h"
+#include "net/trackclient.h"
+#include "race/regatta.h"
+#include "race/ship.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 700;
+constexpr int kAnswerLines = 10000;
+
+// A finished tracking-server reply with a canned body.
+class CannedReply : public QNetworkReply {
+public:
+    CannedReply(const QNetworkRequest& request, const QByteArray& body)
+        : m_body(body)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        setError(NoError, QString());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        setFinished(true);
+    }
+    void abort() override { }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_body.size() - m_pos + QNetworkReply::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_body.size() - m_pos);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, m_body.constData() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_pos = 0;
+};
+
+struct Bench {
+    MainWindow* window = nullptr;
+    Regatta* regatta = nullptr;
+    QList<racefixture::Boat> boats;
+    QString dbFile;
+    double bytesPerFix = 0.0;
+    int replayStart = 0;
+};
+
+Bench bench;
+std::map<std::string, std::vector<double>> samples; // milliseconds per iteration
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The viewport as the user sees it, painted into an image.
+QImage renderMap()
+{
+    QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    bench.window->karte->viewport()->render(&painter);
+    painter.end();
+    return image;
+}
+
+void setCompleteTracks(bool on)
+{
+    for (Ship* ship : bench.regatta->ships)
+        ship->completeTrack = on;
+}
+
+RegattaEntry* raceEntry()
+{
+    for (RegattaEntry* e : regattaList) {
+        if (e->eventId == racefixture::kEvent && e->taskId == racefixture::kTask)
+            return e;
+    }
+    qFatal("bench: race not in the catalogue");
+    return nullptr;
+}
+
+void record(benchmark::State& state, const char* name, double ms)
+{
+    samples[name].push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+}
+
+void replaySteps(benchmark::State& state, bool complete, const char* name)
+{
+    setCompleteTracks(complete);
+    int t = bench.replayStart;
+    bench.window->setUhrzeit(t);
+    for (auto _ : state) {
+        t += 10;
+        const auto start = Clock::now();
+        bench.window->setUhrzeit(t);
+        const QImage frame = renderMap();
+        benchmark::DoNotOptimize(frame.constBits());
+        record(state, name, msSince(start));
+    }
+}
+
+void BM_ReplayStepTails(benchmark::State& state)
+{
+    replaySteps(state, false, "replay_tails");
+}
+
+void BM_ReplayStepFull(benchmark::State& state)
+{
+    replaySteps(state, true, "replay_full");
+}
+
+void BM_LoadRace(benchmark::State& state)
+{
+    RegattaEntry* entry = raceEntry();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        bench.regatta->selectRegatta(entry);
+        const QImage frame = renderMap();
+        benchmark::DoNotOptimize(frame.constBits());
+        record(state, "load_ours", msSince(start));
+    }
+}
+
+void BM_LoadRacePlainC(benchmark::State& state)
+{
+    const QByteArray file = bench.dbFile.toLocal8Bit();
+    for (auto _ : state) {
+        std::vector<plainsqlite::Boat> boats;
+        const auto start = Clock::now();
+        const long fixes = plainsqlite::loadRace(file.constData(), racefixture::kEvent, boats);
+        benchmark::DoNotOptimize(fixes);
+        record(state, "load_plain", msSince(start));
+    }
+}
+
+void BM_IngestAnswer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Ship* boat = bench.regatta->ships.at(0);
+        QNetworkRequest request(QUrl(trackingUrl(
+            positionPath(racefixture::kEvent, racefixture::kTask, boat->id, boat->lastget))));
+        request.setAttribute(kTagAttribute, 0);
+        request.setAttribute(kEventAttribute, racefixture::kEvent);
+        request.setAttribute(kBoatAttribute, boat->id);
+        const racefixture::Boat* source = nullptr;
+        for (const racefixture::Boat& b : bench.boats) {
+            if (b.id == boat->id)
+                source = &b;
+        }
+        const QByteArray body = racefixture::positionAnswer(*source, kAnswerLines, boat->lastget);
+        auto* reply = new CannedReply(request, body);
+        const auto start = Clock::now();
+        bench.window->handleNetworkData(reply);
+        record(state, "ingest_ours", msSince(start));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_IngestAnswerPlainC(benchmark::State& state)
+{
+    const QByteArray file = bench.dbFile.toLocal8Bit();
+    constexpr int kScratchBoat = 99999; // not in the fleet
+    const racefixture::Boat& source = bench.boats.at(0);
+    std::vector<plainsqlite::Row> rows;
+    for (int i = 0; i < kAnswerLines; ++i) {
+        const racefixture::Fix& f = source.fixes.at(source.fixes.size() - 1 - i);
+        rows.push_back({ f.lat, f.lng, f.time + 1000000 + i * racefixture::kFixInterval });
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        plainsqlite::insertFixes(file.constData(), kScratchBoat, racefixture::kEvent, rows);
+        record(state, "ingest_plain", msSince(start));
+        plainsqlite::deleteFixes(file.constData(), kScratchBoat, racefixture::kEvent);
+    }
+}
+
+// Frames at fixed moments, zooms and pans, for comparing two builds pixel by pixel.
+void dumpFrames(const QString& dir)
+{
+    QDir().mkpath(dir);
+    Karte* karte = bench.window->karte;
+    const int times[] = { bench.replayStart, bench.replayStart + 3337, racefixture::kFirstFix + 200,
+                          racefixture::kFirstFix + 140000 };
+    int n = 0;
+    for (const bool complete : { false, true }) {
+        setCompleteTracks(complete);
+        for (const int zoom : { 10, 12, 9 }) {
+            karte->setZoom(zoom);
+            for (const QPoint pan : { QPoint(0, 0), QPoint(37, -11), QPoint(-300, 200) }) {
+                karte->pan(pan);
+                for (const int t : times) {
+                    bench.window->setUhrzeit(t);
+                    renderMap().save(QStringLiteral("%1/frame%2.png").arg(dir).arg(n++, 3, 10,
+                                                                                QLatin1Char('0')));
+                }
+            }
+            karte->latitude = 42.986766;
+            karte->longitude = 16.0203;
+        }
+    }
+    karte->setZoom(10);
+    karte->invalidate();
+    std::printf("%d frames written to %s\n", n, qPrintable(dir));
+}
+
+void setUp(QTemporaryDir& scratch)
+{
+    QDir::setCurrent(scratch.path());
+    notify::setHandler([](const Message&) { return QMessageBox::Ok; });
+    bench.boats = racefixture::makeBoats();
+    const auto written = Clock::now();
+    racefixture::writeStore(bench.boats);
+    std::printf("fixture: %d boats x %d fixes written in %.1f s\n", racefixture::kBoats,
+                racefixture::kFixesPerBoat, msSince(written) / 1000.0);
+    bench.dbFile = QDir(scratch.path()).filePath(QStringLiteral("db/marivo.db"));
+
+    bench.window = new MainWindow;
+    bench.window->resize(1200, 800);
+    bench.window->show();
+    QCoreApplication::processEvents();
+    const QSize target(kViewWidth, kViewHeight);
+    for (int i = 0; i < 10 && bench.window->karte->viewport()->size() != target; ++i) {
+        const QSize vp = bench.window->karte->viewport()->size();
+        bench.window->resize(bench.window->size() + (target - vp));
+        QCoreApplication::processEvents();
+    }
+    if (bench.window->karte->viewport()->size() != target)
+        qFatal("bench: map viewport is not 1000 x 700");
+
+    const qint64 before = racefixture::residentBytes();
+    bench.regatta = new Regatta(bench.window, racefixture::kTask, racefixture::kEvent);
+    renderMap();
+    const qint64 after = racefixture::residentBytes();
+    long fixes = 0;
+    for (Ship* ship : bench.regatta->ships)
+        fixes += ship->fixCount;
+    if (bench.regatta->ships.size() != racefixture::kBoats
+        || fixes != long(racefixture::kBoats) * racefixture::kFixesPerBoat)
+        qFatal("bench: race loaded %lld boats, %ld fixes", qlonglong(bench.regatta->ships.size()),
+               fixes);
+    bench.bytesPerFix = double(after - before) / double(fixes);
+    std::printf("memory: %.1f MB resident added by loading %ld fixes\n",
+                (after - before) / 1048576.0, fixes);
+    bench.replayStart = racefixture::kFirstFix + racefixture::kFixesPerBoat
+        * racefixture::kFixInterval / 2;
+}
+
+int envInt(const char* name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toInt();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir scratch;
+    setUp(scratch);
+
+    const QString frames = qEnvironmentVariable("MARIVO_BENCH_FRAMES");
+    if (!frames.isEmpty()) {
+        dumpFrames(frames);
+        return 0;
+    }
+
+    const int steps = envInt("MARIVO_BENCH_STEPS", 300);
+    const int loads = envInt("MARIVO_BENCH_LOADS", 7);
+    const int ingests = envInt("MARIVO_BENCH_INGESTS", 15);
+    benchmark::RegisterBenchmark("replay_step/tails", BM_ReplayStepTails)
+        ->Iterations(steps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("replay_step/complete", BM_ReplayStepFull)
+        ->Iterations(steps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load/plain_c", BM_LoadRacePlainC)
+        ->Iterations(loads)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load/marivo", BM_LoadRace)
+        ->Iterations(loads)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ingest/plain_c", BM_IngestAnswerPlainC)
+        ->Iterations(ingests)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ingest/marivo", BM_IngestAnswer)
+        ->Iterations(ingests)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double tails = median(samples["replay_tails"]);
+    const double full = median(samples["replay_full"]);
+    const double loadOurs = median(samples["load_ours"]);
+    const double loadPlain = median(samples["load_plain"]);
+    const double ingestOurs = median(samples["ingest_ours"]);
+    const double ingestPlain = median(samples["ingest_plain"]);
+    std::printf("\ncores: %d\n", QThread::idealThreadCount());
+    std::printf("replay step, three-hour tails: median %.2f ms over %zu steps\n", tails,
+                samples["replay_tails"].size());
+    std::printf("replay step, complete tracks:  median %.2f ms over %zu steps\n", full,
+                samples["replay_full"].size());
+    std::printf("race load: marivo median %.1f ms, plain C median %.1f ms\n", loadOurs,
+                loadPlain);
+    std::printf("answer of %d lines: marivo median %.2f ms, plain C median %.2f ms\n",
+                kAnswerLines, ingestOurs, ingestPlain);
+    std::printf("replay_step_ms=%.2f goal=3\n", tails);
+    std::printf("replay_step_full_ms=%.2f goal=10\n", full);
+    std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
+    std::printf("ingest_ratio=%.2f goal=2\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
+    std::printf("bytes_per_fix=%.1f goal=64\n", bench.bytesPerFix);
+    return 0;
+}

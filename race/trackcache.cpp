@@ -1,0 +1,92 @@
+#include "race/trackcache.h"
+
+#include "map/projection.h"
+#include "race/track.h"
+
+#include <cmath>
+
+namespace {
+
+// Away from a pixel edge by more than the rounding of "offset + tiles * 256" can move it
+// while that sum stays below kWindowLimit.
+constexpr double kEdgeMargin = 1e-6;
+constexpr qint64 kWindowLimit = qint64(1) << 30;
+constexpr int kColumnLimit = 1 << 22;
+
+// Whole pixels from tile 0 for one axis, or false when only the full arithmetic is exact.
+bool cachedAxis(int tile, double inTile, qint32& out)
+{
+    if (!(inTile >= 0.0 && inTile < kTileSize) || tile > kColumnLimit || tile < -kColumnLimit)
+        return false;
+    const double whole = std::floor(inTile);
+    const double fraction = inTile - whole;
+    if (fraction < kEdgeMargin || fraction > 1.0 - kEdgeMargin)
+        return false;
+    out = tile * kTileSize + static_cast<qint32>(whole);
+    return true;
+}
+
+// The truncation toward zero of "offset + (tile - first) * 256" from the cached figure: for
+// a negative sum that is one more than its floor.
+bool windowed(qint32 cached, int first, int& out)
+{
+    const qint64 s = qint64(cached) - qint64(first) * kTileSize;
+    if (s >= kWindowLimit || s <= -kWindowLimit)
+        return false;
+    out = static_cast<int>(s >= 0 ? s : s + 1);
+    return true;
+}
+
+} // namespace
+
+void TrackCache::clear()
+{
+    m_entries.clear();
+    m_entries.squeeze();
+    m_track = nullptr;
+}
+
+void TrackCache::update(const Track& track, const MapProjection& view, int count)
+{
+    count = std::min(count, track.size());
+    const int cached = m_entries.size();
+    if (m_track != &track || m_tilesPerAxis != view.tilesPerAxis || cached > track.size()
+        || (cached > 0
+            && (track.fix(cached - 1).lat != m_lastLat
+                || track.fix(cached - 1).lng != m_lastLng))) {
+        clear();
+        m_track = &track;
+        m_tilesPerAxis = view.tilesPerAxis;
+    }
+    if (count <= m_entries.size())
+        return;
+    if (m_entries.capacity() < count)
+        m_entries.reserve(std::max(count, track.size()));
+
+    TileBounds bounds;
+    QPoint boundsTile(INT_MIN, INT_MIN);
+    for (int i = m_entries.size(); i < count; ++i) {
+        const TrackFix& fix = track.fix(i);
+        const TilePosition p = view.tilePosition(fix.lng, fix.lat, &bounds, &boundsTile);
+        Entry e { kExact, kExact };
+        if (!p.ok || !cachedAxis(p.column, p.x, e.x) || !cachedAxis(p.row, p.y, e.y))
+            e = Entry { kExact, kExact };
+        m_entries.append(e);
+    }
+    const TrackFix& last = track.fix(count - 1);
+    m_lastLat = last.lat;
+    m_lastLng = last.lng;
+}
+
+QPoint TrackCache::pixel(int i, const Track& track, const MapProjection& view) const
+{
+    const Entry e = m_entries.at(i);
+    int x = 0;
+    int y = 0;
+    if (e.x == kExact || !windowed(e.x, view.tilesRect.left(), x)
+        || !windowed(e.y, view.tilesRect.top(), y)) {
+        const TrackFix& fix = track.fix(i);
+        return view.getPixelPosForCoordinates(fix.lng, fix.lat);
+    }
+    return QPoint(x + view.offset.x(), y + view.offset.y());
+}

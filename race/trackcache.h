@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPoint>
+#include <QVector>
+
+class MapProjection;
+class Track;
+
+// The fixes of one track projected at one zoom. A fix falls into the same tile at the same
+// in-tile offset whatever the tile window, so a pan only applies the new window to the
+// cached figures; the zoom changing starts the cache over, appended fixes extend it.
+class TrackCache {
+public:
+    // Projects fixes 0 .. count - 1 that are not cached yet.
+    void update(const Track& track, const MapProjection& view, int count);
+    int size() const { return m_entries.size(); }
+    void clear();
+
+    // Viewport pixel of cached fix i under the view's tile window: exactly what
+    // view.getPixelPosForCoordinates gives for that fix.
+    QPoint pixel(int i, const Track& track, const MapProjection& view) const;
+
+private:
+    // Pixel counted from tile 0 and truncated (column * 256 + whole in-tile pixels), or
+    // kExact where the full arithmetic is needed: an offset within rounding distance of a
+    // pixel edge, or a position off the projectable range.
+    struct Entry {
+        qint32 x;
+        qint32 y;
+    };
+    static constexpr qint32 kExact = INT32_MIN;
+
+    QVector<Entry> m_entries;
+    const Track* m_track = nullptr;
+    double m_tilesPerAxis = 0.0;
+    double m_lastLat = 0.0; // the newest cached fix, to notice a track that was replaced
+    double m_lastLng = 0.0;
+};
