@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -105,6 +106,16 @@ void createIndexes()
              "lat, lng)" });
 }
 
+bool isReadableDatabase()
+{
+    QSqlQuery query;
+    if (query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return true;
+    qWarning().noquote() << "createConnection," << kDatabaseFile
+                         << "cannot be read:" << query.lastError().text();
+    return false;
+}
+
 bool hasVersionRow()
 {
     QSqlQuery query;
@@ -151,6 +162,21 @@ bool createConnection()
             "Unable to establish a database connection.\n"
             "This example needs SQLite support. Please read the Qt SQL driver documentation "
             "for information how to build it.\n\nClick Cancel to exit.");
+        box.buttons = QMessageBox::Cancel;
+        notify::show(box);
+        return false;
+    }
+    // SQLite reads the file only at the first statement; garbage must not be "migrated"
+    if (existed && !isReadableDatabase()) {
+        db.close();
+        Message box;
+        box.icon = QMessageBox::Critical;
+        box.title = QCoreApplication::translate("QApplication", "Cannot open database");
+        box.text = QCoreApplication::translate(
+            "QApplication",
+            "The file %1 is not a database or is damaged. It was left unchanged; move it "
+            "away to start with a new database.\n\nClick Cancel to exit.")
+                       .arg(QString::fromLatin1(kDatabaseFile));
         box.buttons = QMessageBox::Cancel;
         notify::show(box);
         return false;
