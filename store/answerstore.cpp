@@ -2,10 +2,25 @@
 
 #include "store/database.h"
 
+#include <QDebug>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariant>
 
 namespace answerstore {
+
+namespace {
+
+// One line per answer: a read-only or damaged store fails every row alike.
+void reportOnce(bool& reported, const char* what, const QSqlQuery& query)
+{
+    if (reported)
+        return;
+    reported = true;
+    qWarning().noquote() << "answerstore," << what << "not stored:" << query.lastError().text();
+}
+
+} // namespace
 
 bool begin()
 {
@@ -14,7 +29,9 @@ bool begin()
 
 void commit()
 {
-    QSqlDatabase::database().commit();
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.commit())
+        qWarning().noquote() << "answerstore, commit failed:" << db.lastError().text();
 }
 
 FixWriter::FixWriter()
@@ -31,7 +48,8 @@ void FixWriter::insert(int shipId, int regattaId, double lat, double lng, int ts
     m_insert.bindValue(2, lat);
     m_insert.bindValue(3, lng);
     m_insert.bindValue(4, tstamp);
-    m_insert.exec();
+    if (!m_insert.exec())
+        reportOnce(m_failed, "fix", m_insert);
 }
 
 void FixWriter::updateLastget(int shipId, int lastget)
@@ -40,7 +58,8 @@ void FixWriter::updateLastget(int shipId, int lastget)
     query.prepare(QStringLiteral("UPDATE ship SET lastget=:lastget WHERE id=:ship_id"));
     query.bindValue(QStringLiteral(":ship_id"), shipId);
     query.bindValue(QStringLiteral(":lastget"), lastget);
-    query.exec();
+    if (!query.exec())
+        qWarning().noquote() << "answerstore, lastget not stored:" << query.lastError().text();
 }
 
 FleetWriter::FleetWriter()
@@ -77,11 +96,13 @@ void FleetWriter::write(const FleetRow& row, int requestedEventId)
         target.bindValue(QStringLiteral(":show"), flagText(true));
         target.bindValue(QStringLiteral(":follow"), flagText(false));
     }
-    target.exec();
+    if (!target.exec())
+        reportOnce(m_failed, "boat", target);
 
     m_delete.bindValue(QStringLiteral(":ship_id"), row.id);
     m_delete.bindValue(QStringLiteral(":regatta_id"), requestedEventId);
-    m_delete.exec();
+    if (!m_delete.exec())
+        reportOnce(m_failed, "fix removal", m_delete);
 }
 
 } // namespace answerstore

@@ -18,6 +18,7 @@ public:
 
 private:
     QSqlQuery m_insert;
+    bool m_failed = false;
 };
 
 struct FleetRow {
@@ -43,6 +44,7 @@ private:
     QSqlQuery m_insert;
     QSqlQuery m_update;
     QSqlQuery m_delete;
+    bool m_failed = false;
 };
 
 } // namespace answerstore
