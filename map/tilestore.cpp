@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 namespace tilestore {
 
@@ -20,10 +21,14 @@ bool isValidTile(int zoom, const QPoint& tile)
 
 QImage loadTile(int zoom, const QPoint& tile)
 {
+    const QString path = tilePath(zoom, tile);
     QImage image;
-    if (!image.load(tilePath(zoom, tile), "PNG"))
-        return QImage();
-    return image;
+    if (image.load(path, "PNG"))
+        return image;
+    // the caller fetches the tile again, or shows it grey when offline
+    if (QFileInfo::exists(path))
+        qDebug().noquote() << "tilestore, cached tile" << path << "does not decode";
+    return QImage();
 }
 
 bool prepareFolders(int zoom, int column)
