@@ -1,0 +1,470 @@
+// Broken servers, damaged files and unwritable folders: the program reports the fault,
+// keeps what it had stored and goes on working.
+#include "rawserver.h"
+#include "support/testsupport.h"
+
+#include "map/karte.h"
+#include "map/tilestore.h"
+#include "net/csvanswer.h"
+#include "net/trackclient.h"
+#include "race/gateitem.h"
+#include "race/regatta.h"
+#include "race/ship.h"
+#include "store/database.h"
+#include "ui/mainwindow.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEvent = 10; // race "Siroccata 2010", task 88, long over
+constexpr int kT0 = 1270460000;
+
+QByteArray fixLine(int time, double lat = 43.1)
+{
+    return QByteArray::number(lat) + ";15.1;" + QByteArray::number(time) + ";90;0.5";
+}
+
+QByteArray pngBytes(const QColor& colour)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void exec(const QString& sql)
+{
+    QSqlQuery query;
+    if (!query.exec(sql))
+        qFatal("test statement failed: %s", qPrintable(sql));
+}
+
+// "ship/regatta/time" of every stored fix in insertion order.
+QStringList storedFixes()
+{
+    QStringList out;
+    QSqlQuery query(QStringLiteral("SELECT ship_id, regatta_id, tstamp FROM track ORDER BY id"));
+    while (query.next())
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(query.value(0).toInt())
+                   .arg(query.value(1).toInt())
+                   .arg(query.value(2).toInt());
+    return out;
+}
+
+// Debug and warning lines while the object lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    bool has(const QString& part) const
+    {
+        for (const QString& line : s_lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+    QString text() const { return s_lines.join(QLatin1Char('\n')); }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+// What the program writes to standard output while the object lives.
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// The finished race with boats 7 and 8, one stored fix each, in a shown main window.
+struct World {
+    World() = default;
+
+    // Fills a fresh store; `prepare` may reopen it before the window is built.
+    void start(const std::function<void()>& prepare = {})
+    {
+        qputenv("MARIVO_TRACKING_URL", server.baseUrl().toLatin1());
+        if (!createConnection())
+            qFatal("no database");
+        exec(QStringLiteral("UPDATE prefs SET autoload=0, loadmaps=0, lookforupdate=0 WHERE id=1"));
+        for (int id : { 7, 8 }) {
+            exec(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, "
+                                "startnr, farbe, lastget, show, follow) VALUES (%1, %2, 'Boot "
+                                "%1', 'S', 'T', 'Open', '%1', '#ff0000', %3, 'true', 'false')")
+                     .arg(id)
+                     .arg(kEvent)
+                     .arg(kT0));
+            exec(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
+                                "VALUES (%1, %2, %3, 43.5, 15.5)")
+                     .arg(id)
+                     .arg(kEvent)
+                     .arg(kT0));
+        }
+        before = storedFixes();
+        if (prepare)
+            prepare();
+        window = new MainWindow;
+        window->resize(800, 600);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("window not exposed");
+        QObject::connect(window->manager, &QNetworkAccessManager::finished, window,
+                         [this] { ++handled; });
+        regatta = new Regatta(window, 88, kEvent);
+    }
+
+    ~World()
+    {
+        delete regatta;
+        delete window;
+        qDeleteAll(gateList);
+        gateList.clear();
+        qDeleteAll(regattaList);
+        regattaList.clear();
+        {
+            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+
+    Ship* boat7() const
+    {
+        for (Ship* ship : regatta->ships)
+            if (ship->id == 7)
+                return ship;
+        return nullptr;
+    }
+
+    // Sends the position request of boat 7 and waits until its reply was handled.
+    bool askPositions()
+    {
+        const int target = handled + 1;
+        sendTrackRequest(trackingUrl(positionPath(kEvent, 88, 7, 0)), 0,
+                         TrackRequestKind::Position, kEvent, 7);
+        return QTest::qWaitFor([&] { return handled >= target; }, 120000);
+    }
+
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    RawServer server;
+    MainWindow* window = nullptr;
+    Regatta* regatta = nullptr;
+    QStringList before; // fixes stored before the fault
+    int handled = 0;
+};
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("MARIVO_NET_TIMEOUT", "1"); }
+    void trackingServer_data();
+    void trackingServer();
+    void fileIsNotADatabase();
+    void readOnlyDatabase();
+    void databaseWithoutTables();
+    void truncatedCachedTile();
+    void mapsIsNotAFolder();
+    void movieIsNotAFolder();
+};
+
+void TestFaults::trackingServer_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("dripMs"); // > 0: the body one byte at a time with this pause
+    QTest::addColumn<int>("added"); // fixes of boat 7 the answer adds
+    QTest::addColumn<QString>("diagnostic"); // in the debug log, or on stdout
+    QTest::addColumn<bool>("onStdout");
+
+    const QByteArray good = fixLine(kT0 + 60) + '\n' + fixLine(kT0 + 120) + '\n';
+    const auto head = [](int status, const QByteArray& body) {
+        return RawServer::response(status, body).chopped(body.size());
+    };
+    const QString failed = QStringLiteral("not connected");
+    const QString dropped = QStringLiteral("ungleich 5");
+
+    QTest::newRow("closed mid-answer")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n")
+        << good << 0 << 0 << failed << false;
+    QTest::newRow("status 500") << head(500, good) << good << 0 << 0 << failed << false;
+    QTest::newRow("slower than the time-out")
+        << head(200, good) << good << 1500 << 0 << failed << false;
+
+    QByteArray many;
+    for (int i = 1; i <= 200000; ++i)
+        many += fixLine(kT0 + i) + '\n';
+    QTest::newRow("200 000 lines") << head(200, many) << many << 0 << 200000 << QString() << false;
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += i % 64 == 63 ? '\n' : char(0x80 + (i * 37) % 0x80);
+    QTest::newRow("not text") << head(200, binary) << binary << 0 << 0 << dropped << true;
+
+    const QByteArray nul = fixLine(kT0 + 60) + "\n" + QByteArray(8, '\0') + "\n"
+        + QByteArray("43.2;\0;", 7) + "\n" + fixLine(kT0 + 120) + "\n";
+    QTest::newRow("NUL bytes") << head(200, nul) << nul << 0 << 2 << dropped << true;
+
+    const QByteArray crOnly = fixLine(kT0 + 60) + '\r' + fixLine(kT0 + 120) + '\r';
+    QTest::newRow("CR-only line ends") << head(200, crOnly) << crOnly << 0 << 0 << dropped << true;
+}
+
+void TestFaults::trackingServer()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(int, dripMs);
+    QFETCH(int, added);
+    QFETCH(QString, diagnostic);
+    QFETCH(bool, onStdout);
+
+    World w;
+    w.start();
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+    QCOMPARE(boat->track.size(), 1);
+
+    QList<RawServer::Piece> pieces { { 0, head } };
+    if (dripMs > 0) {
+        for (char byte : body)
+            pieces.append({ dripMs, QByteArray(1, byte) });
+    } else {
+        pieces.append({ 0, body });
+    }
+    w.server.script(pieces);
+    {
+        LogCapture log;
+        StdoutCapture out;
+        QVERIFY(w.askPositions());
+        const QByteArray printed = out.text();
+        if (!diagnostic.isEmpty()) {
+            QVERIFY2(onStdout ? printed.contains(diagnostic.toLatin1()) : log.has(diagnostic),
+                     qPrintable(log.text() + QString::fromLatin1(printed.left(500))));
+        }
+    }
+
+    const QStringList stored = storedFixes();
+    QCOMPARE(stored.mid(0, w.before.size()), w.before);
+    QCOMPARE(stored.size(), w.before.size() + added);
+    QCOMPARE(boat->track.size(), 1 + added);
+    QCOMPARE(boat->track.fix(0).time, kT0);
+
+    // the next good answer is taken as usual
+    const int later = kT0 + 300000;
+    w.server.script(RawServer::response(200, fixLine(later) + '\n'));
+    QVERIFY(w.askPositions());
+    QCOMPARE(storedFixes().size(), w.before.size() + added + 1);
+    QCOMPARE(boat->track.fixes().constLast().time, later);
+    QCOMPARE(boat->lastget, later);
+}
+
+// Garbage where the store should be: one clear box, and the file is not touched.
+void TestFaults::fileIsNotADatabase()
+{
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    QByteArray garbage;
+    for (int i = 0; i < 8192; ++i)
+        garbage += char((i * 131 + 7) % 256);
+    writeFile(QStringLiteral("db/marivo.db"), garbage);
+
+    {
+        LogCapture log;
+        QVERIFY(!createConnection());
+        QVERIFY(log.has(QStringLiteral("cannot be read")));
+    }
+    QCOMPARE(recorder.messages.size(), 1);
+    QCOMPARE(recorder.messages.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(recorder.messages.at(0).title, QStringLiteral("Cannot open database"));
+    QVERIFY(recorder.messages.at(0).text.contains(QStringLiteral("db/marivo.db")));
+    QCOMPARE(readFile(QStringLiteral("db/marivo.db")), garbage);
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+// Root writes through file modes, so the store is opened read-only through SQLite instead.
+void TestFaults::readOnlyDatabase()
+{
+    World w;
+    w.start([] {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+    });
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+
+    w.server.script(RawServer::response(200, fixLine(kT0 + 60) + '\n'));
+    {
+        LogCapture log;
+        QVERIFY(w.askPositions());
+        QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
+    }
+    QCOMPARE(storedFixes(), w.before);
+    // still shown for this session, and the program keeps taking answers
+    QCOMPARE(boat->track.size(), 2);
+    w.server.script(RawServer::response(200, fixLine(kT0 + 120) + '\n'));
+    QVERIFY(w.askPositions());
+    QCOMPARE(boat->track.size(), 3);
+    QCOMPARE(storedFixes(), w.before);
+    QSqlDatabase::database().setConnectOptions();
+}
+
+// A current version row but no race tables: the missing tables are reported, nothing crashes.
+void TestFaults::databaseWithoutTables()
+{
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(QStringLiteral("db/marivo.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("create table version (id int primary key,version int)")));
+        QVERIFY(query.exec(QStringLiteral("insert into version values (0, %1)").arg(kSchemaVersion)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    LogCapture log;
+    QVERIFY(createConnection());
+    {
+        auto* window = new MainWindow;
+        auto* race = new Regatta(window, 88, kEvent);
+        QVERIFY(race->ships.isEmpty());
+        window->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
+                             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
+        QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
+        delete race;
+        delete window;
+        qDeleteAll(gateList);
+        gateList.clear();
+        qDeleteAll(regattaList);
+        regattaList.clear();
+    }
+    QSqlDatabase::database().close();
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+void TestFaults::truncatedCachedTile()
+{
+    World w;
+    w.start();
+    const QPoint tile(548, 375);
+    const QByteArray png = pngBytes(Qt::green);
+    QDir().mkpath(QStringLiteral("maps/10/548"));
+    writeFile(tilestore::tilePath(10, tile), png.left(png.size() / 2));
+
+    {
+        LogCapture log;
+        QVERIFY(tilestore::loadTile(10, tile).isNull());
+        QVERIFY2(log.has(QStringLiteral("does not decode")), qPrintable(log.text()));
+    }
+    QCOMPARE(readFile(tilestore::tilePath(10, tile)), png.left(png.size() / 2));
+
+    // a downloaded copy replaces the damaged file
+    QVERIFY(w.window->karte->acceptTile(tile, 10, png));
+    QCOMPARE(tilestore::loadTile(10, tile).pixelColor(0, 0), QColor(Qt::green));
+}
+
+void TestFaults::mapsIsNotAFolder()
+{
+    World w;
+    w.start();
+    QVERIFY(QDir(QStringLiteral("maps")).removeRecursively());
+    writeFile(QStringLiteral("maps"), "not a folder");
+    const QPoint tile(548, 375);
+    Karte* karte = w.window->karte;
+
+    LogCapture log;
+    QVERIFY(!tilestore::prepareFolders(10, tile.x()));
+    QVERIFY(karte->acceptTile(tile, 10, pngBytes(Qt::green)));
+    QVERIFY2(log.has(QStringLiteral("cannot save tile")), qPrintable(log.text()));
+    // shown from memory all the same
+    QVERIFY(karte->tilePixmaps.contains(tile));
+    QVERIFY(karte->tilePixmaps.value(tile).cacheKey() != karte->emptyTile.cacheKey());
+    QCOMPARE(readFile(QStringLiteral("maps")), QByteArray("not a folder"));
+}
+
+void TestFaults::movieIsNotAFolder()
+{
+    World w;
+    w.start();
+    QVERIFY(QDir(QStringLiteral("movie")).removeRecursively());
+    writeFile(QStringLiteral("movie"), "not a folder");
+
+    LogCapture log;
+    w.window->captureOnOff();
+    QVERIFY(w.window->capturing);
+    QVERIFY(w.window->statusBar()->currentMessage().contains(QStringLiteral("movie")));
+    QVERIFY(!w.window->captureFrame(kT0));
+    QVERIFY2(log.has(QStringLiteral("cannot save")), qPrintable(log.text()));
+    w.window->setUhrzeit(kT0); // the replay goes on without frames
+    QCOMPARE(w.boat7()->replayTime, kT0);
+    w.window->captureOnOff();
+    QVERIFY(!w.window->capturing);
+    QCOMPARE(readFile(QStringLiteral("movie")), QByteArray("not a folder"));
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
