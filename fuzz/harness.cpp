@@ -18,48 +18,48 @@ namespace fuzzharness {
 
 namespace {
 
-struct SavedBoat {
-    Track track;
-    int fixCount = 0;
-    int lastget = 0;
-    bool hasFixes = false;
-};
+    struct SavedBoat {
+        Track track;
+        int fixCount = 0;
+        int lastget = 0;
+        bool hasFixes = false;
+    };
 
-QList<SavedBoat> savedBoats;
+    QList<SavedBoat> savedBoats;
 
-void run(const QString& sql)
-{
-    QSqlQuery query;
-    if (!query.exec(sql))
-        qFatal("fuzz harness: statement failed: %s", qPrintable(sql));
-}
-
-void seedTables()
-{
-    run(QStringLiteral("BEGIN"));
-    run(QStringLiteral("DELETE FROM ship"));
-    run(QStringLiteral("DELETE FROM track"));
-    for (int id : { 7, 8, 9 }) {
-        run(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, "
-                           "startnr, farbe, lastget, show, follow) VALUES (%1, %2, 'Boot %1', "
-                           "'S', 'T', 'Open', '%1', '#ff0000', 0, 'true', 'false')")
-                .arg(id)
-                .arg(kEvent));
-        run(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
-                           "VALUES (%1, %2, 1270460000, 43.5, 15.5)")
-                .arg(id)
-                .arg(kEvent));
+    void run(const QString& sql)
+    {
+        QSqlQuery query;
+        if (!query.exec(sql))
+            qFatal("fuzz harness: statement failed: %s", qPrintable(sql));
     }
-    run(QStringLiteral("COMMIT"));
-}
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        std::abort();
+    void seedTables()
+    {
+        run(QStringLiteral("BEGIN"));
+        run(QStringLiteral("DELETE FROM ship"));
+        run(QStringLiteral("DELETE FROM track"));
+        for (int id : { 7, 8, 9 }) {
+            run(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, "
+                               "startnr, farbe, lastget, show, follow) VALUES (%1, %2, 'Boot %1', "
+                               "'S', 'T', 'Open', '%1', '#ff0000', 0, 'true', 'false')")
+                    .arg(id)
+                    .arg(kEvent));
+            run(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
+                               "VALUES (%1, %2, 1270460000, 43.5, 15.5)")
+                    .arg(id)
+                    .arg(kEvent));
+        }
+        run(QStringLiteral("COMMIT"));
     }
-}
+
+    void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            std::abort();
+        }
+    }
 
 } // namespace
 
@@ -75,8 +75,8 @@ World& setUp(int* argc, char*** argv)
 
     new QApplication(*argc, *argv);
     auto* dir = new QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists()
-                                      ? QStringLiteral("/dev/shm/marivo-fuzz-XXXXXX")
-                                      : QString());
+            ? QStringLiteral("/dev/shm/marivo-fuzz-XXXXXX")
+            : QString());
     QDir::setCurrent(dir->path());
     for (const char* sub : { "db", "maps", "movie" })
         QDir().mkpath(QString::fromLatin1(sub));

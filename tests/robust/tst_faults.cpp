@@ -166,8 +166,8 @@ struct World {
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             qFatal("window not exposed");
-        QObject::connect(window->manager, &QNetworkAccessManager::finished, window,
-                         [this] { ++handled; });
+        QObject::connect(
+            window->manager, &QNetworkAccessManager::finished, window, [this] { ++handled; });
         regatta = new Regatta(window, 88, kEvent);
     }
 
@@ -198,8 +198,8 @@ struct World {
     bool askPositions()
     {
         const int target = handled + 1;
-        sendTrackRequest(trackingUrl(positionPath(kEvent, 88, 7, 0)), 0,
-                         TrackRequestKind::Position, kEvent, 7);
+        sendTrackRequest(
+            trackingUrl(positionPath(kEvent, 88, 7, 0)), 0, TrackRequestKind::Position, kEvent, 7);
         return QTest::qWaitFor([&] { return handled >= target; }, 120000);
     }
 
@@ -299,7 +299,7 @@ void TestFaults::trackingServer()
         const QByteArray printed = out.text();
         if (!diagnostic.isEmpty()) {
             QVERIFY2(onStdout ? printed.contains(diagnostic.toLatin1()) : log.has(diagnostic),
-                     qPrintable(log.text() + QString::fromLatin1(printed.left(500))));
+                qPrintable(log.text() + QString::fromLatin1(printed.left(500))));
         }
     }
 
@@ -376,12 +376,15 @@ void TestFaults::databaseWithoutTables()
     TempWorkDir dir;
     MessageRecorder recorder;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         db.setDatabaseName(QStringLiteral("db/marivo.db"));
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("create table version (id int primary key,version int)")));
-        QVERIFY(query.exec(QStringLiteral("insert into version values (0, %1)").arg(kSchemaVersion)));
+        QVERIFY(
+            query.exec(QStringLiteral("create table version (id int primary key,version int)")));
+        QVERIFY(
+            query.exec(QStringLiteral("insert into version values (0, %1)").arg(kSchemaVersion)));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
@@ -393,7 +396,7 @@ void TestFaults::databaseWithoutTables()
         auto* race = new Regatta(window, 88, kEvent);
         QVERIFY(race->ships.isEmpty());
         window->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
-                             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
+            "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
         QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
         delete race;
         delete window;
