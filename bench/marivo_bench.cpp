@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -96,6 +97,14 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// CPU time of this thread: what a step costs when other processes share the cores.
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -128,9 +137,12 @@ RegattaEntry* raceEntry()
     return nullptr;
 }
 
+double cpuAtStart = 0.0;
+
 void record(benchmark::State& state, const char* name, double ms)
 {
     samples[name].push_back(ms);
+    samples[std::string(name) + "_cpu"].push_back(threadCpuMs() - cpuAtStart);
     state.SetIterationTime(ms / 1000.0);
 }
 
@@ -141,6 +153,7 @@ void replaySteps(benchmark::State& state, bool complete, const char* name)
     bench.window->setUhrzeit(t);
     for (auto _ : state) {
         t += 10;
+        cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
         bench.window->setUhrzeit(t);
         const QImage frame = renderMap();
@@ -163,6 +176,7 @@ void BM_LoadRace(benchmark::State& state)
 {
     RegattaEntry* entry = raceEntry();
     for (auto _ : state) {
+        cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
         bench.regatta->selectRegatta(entry);
         const QImage frame = renderMap();
@@ -176,6 +190,7 @@ void BM_LoadRacePlainC(benchmark::State& state)
     const QByteArray file = bench.dbFile.toLocal8Bit();
     for (auto _ : state) {
         std::vector<plainsqlite::Boat> boats;
+        cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
         const long fixes = plainsqlite::loadRace(file.constData(), racefixture::kEvent, boats);
         benchmark::DoNotOptimize(fixes);
@@ -199,6 +214,7 @@ void BM_IngestAnswer(benchmark::State& state)
         }
         const QByteArray body = racefixture::positionAnswer(*source, kAnswerLines, boat->lastget);
         auto* reply = new CannedReply(request, body);
+        cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
         bench.window->handleNetworkData(reply);
         record(state, "ingest_ours", msSince(start));
@@ -217,6 +233,7 @@ void BM_IngestAnswerPlainC(benchmark::State& state)
         rows.push_back({ f.lat, f.lng, f.time + 1000000 + i * racefixture::kFixInterval });
     }
     for (auto _ : state) {
+        cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
         plainsqlite::insertFixes(file.constData(), kScratchBoat, racefixture::kEvent, rows);
         record(state, "ingest_plain", msSince(start));
@@ -352,6 +369,11 @@ int main(int argc, char** argv)
                 loadPlain);
     std::printf("answer of %d lines: marivo median %.2f ms, plain C median %.2f ms\n",
                 kAnswerLines, ingestOurs, ingestPlain);
+    std::printf("thread CPU medians: replay %.2f / %.2f ms, load %.1f / plain %.1f ms, "
+                "answer %.2f / plain %.2f ms\n",
+                median(samples["replay_tails_cpu"]), median(samples["replay_full_cpu"]),
+                median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
+                median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
     std::printf("replay_step_ms=%.2f goal=3\n", tails);
     std::printf("replay_step_full_ms=%.2f goal=10\n", full);
     std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
