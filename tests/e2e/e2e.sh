@@ -4,6 +4,8 @@
 set -euo pipefail
 src=$1
 build=$2
+# CTest runs the unit tests offscreen; this one needs the real (virtual) display
+unset QT_QPA_PLATFORM
 for tool in xvfb-run xdotool sqlite3 import; do
     command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
