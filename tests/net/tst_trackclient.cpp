@@ -62,6 +62,8 @@ void TestTrackClient::requests()
 
     f.open(120, 21);
     QTRY_COMPARE(f.server.requests.size(), 2);
+    // the probe's wait ends at the next reply, which must not be the position answer
+    QTRY_COMPARE(f.handled, 2);
     QVERIFY(f.window->isServerUp());
     QVERIFY(!f.window->newVersionAvailable());
 
