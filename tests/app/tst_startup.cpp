@@ -132,10 +132,7 @@ void TestStartup::binaryWithoutDatabaseFolder()
 int main(int argc, char** argv)
 {
     startWithoutDatabaseFolder();
-    QApplication app(argc, argv);
-    TestStartup test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return runWidgetTest<TestStartup>(argc, argv, __FILE__);
 }
 
 #include "tst_startup.moc"

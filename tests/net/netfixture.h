@@ -3,7 +3,7 @@
 // A main window and race model over a fresh store, talking to a scripted loopback server.
 
 #include "support/scriptedserver.h"
-#include "support/testsupport.h"
+#include "support/racesupport.h"
 
 #include "map/scheme.h"
 #include "race/gateitem.h"
@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QNetworkAccessManager>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -70,15 +69,13 @@ inline QString raceSql(int id, int event, int task, const QString& name, int von
         .arg(bis);
 }
 
-struct Fixture {
+struct Fixture : FreshStore {
     explicit Fixture(const QStringList& setupSql)
     {
         server.useForTracking();
-        created = createConnection();
         // tile downloads would move the indicator too
-        exec(QStringLiteral("UPDATE prefs SET loadmaps=0 WHERE id=1"));
-        for (const QString& sql : setupSql)
-            exec(sql);
+        runFixtureSql(QStringLiteral("UPDATE prefs SET loadmaps=0 WHERE id=1"));
+        runFixtureSql(setupSql);
         window = new MainWindow;
         QObject::connect(window->manager, &QNetworkAccessManager::finished, window,
                          [this] { ++handled; });
@@ -88,23 +85,7 @@ struct Fixture {
     {
         delete race;
         delete window;
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
-        mainWindow = nullptr;
-        {
-            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
-    static void exec(const QString& sql)
-    {
-        QSqlQuery query;
-        if (!query.exec(sql))
-            qWarning() << "fixture statement failed:" << sql;
+        releaseRaceGlobals();
     }
 
     // Builds the race model; a known task/event pair selects that race at once.
@@ -119,24 +100,9 @@ struct Fixture {
         return nullptr;
     }
 
-    QAction* raceAction(const QString& name) const
-    {
-        for (QAction* action : window->raceMenu->actions()) {
-            if (action->text() == name)
-                return action;
-        }
-        return nullptr;
-    }
+    QAction* raceAction(const QString& name) const { return findAction(window->raceMenu, name); }
 
-    QList<Ship*> shipsInScene() const
-    {
-        QList<Ship*> out;
-        for (QGraphicsItem* item : window->scheme->items()) {
-            if (auto* ship = dynamic_cast<Ship*>(item))
-                out << ship;
-        }
-        return out;
-    }
+    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme); }
 
     // "ship_id/regatta_id/tstamp" of every stored fix in insertion order.
     static QStringList storedFixes()
@@ -170,10 +136,7 @@ struct Fixture {
         return count;
     }
 
-    TempWorkDir dir;
-    MessageRecorder recorder;
     ScriptedServer server;
-    bool created = false;
     MainWindow* window = nullptr;
     Regatta* race = nullptr;
     int handled = 0; // replies the window's handler has finished with

@@ -476,11 +476,9 @@ void TestPolling::fleetFromServer()
 
 int main(int argc, char** argv)
 {
-    qputenv("MARIVO_TILE_URL", "http://127.0.0.1:9");
-    QApplication app(argc, argv);
-    TestPolling test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    // tracking goes to the scripted server each fixture starts
+    useClosedTileServer();
+    return runWidgetTest<TestPolling>(argc, argv, __FILE__);
 }
 
 #include "tst_polling.moc"

@@ -250,11 +250,9 @@ void TestTrackClient::failedReply()
 
 int main(int argc, char** argv)
 {
-    qputenv("MARIVO_TILE_URL", "http://127.0.0.1:9");
-    QApplication app(argc, argv);
-    TestTrackClient test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    // tracking goes to the scripted server each fixture starts
+    useClosedTileServer();
+    return runWidgetTest<TestTrackClient>(argc, argv, __FILE__);
 }
 
 #include "tst_trackclient.moc"

@@ -1,4 +1,4 @@
-#include "support/testsupport.h"
+#include "support/racesupport.h"
 
 #include "map/karte.h"
 #include "map/scheme.h"
@@ -15,8 +15,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSlider>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTreeView>
 #include <QtTest>
 
@@ -78,73 +76,16 @@ QStringList otherRaces()
     };
 }
 
-struct Fixture {
+struct Fixture : RaceWindowFixture {
     explicit Fixture(const QStringList& setupSql)
     {
-        created = createConnection();
-        for (const QString& sql : setupSql) {
-            QSqlQuery query;
-            if (!query.exec(sql))
-                qWarning() << "fixture statement failed:" << sql;
-        }
+        runFixtureSql(setupSql);
         window = std::make_unique<MainWindow>();
     }
 
-    ~Fixture()
-    {
-        race.reset();
-        window.reset();
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
-        mainWindow = nullptr;
-        {
-            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
-    void open(int taskId, int eventId)
-    {
-        race = std::make_unique<Regatta>(window.get(), taskId, eventId);
-    }
-
-    QList<Ship*> shipsInScene() const
-    {
-        QList<Ship*> out;
-        for (QGraphicsItem* item : window->scheme->items()) {
-            if (auto* ship = dynamic_cast<Ship*>(item))
-                out << ship;
-        }
-        return out;
-    }
-
-    QList<GateItem*> gatesInScene() const
-    {
-        QList<GateItem*> out;
-        for (QGraphicsItem* item : window->scheme->items()) {
-            if (auto* gate = dynamic_cast<GateItem*>(item))
-                out << gate;
-        }
-        return out;
-    }
-
-    QAction* action(QMenu* menu, const QString& text) const
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->text() == text)
-                return a;
-        }
-        return nullptr;
-    }
-
-    TempWorkDir dir;
-    MessageRecorder recorder;
-    bool created = false;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<Regatta> race;
+    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme); }
+    QList<GateItem*> gatesInScene() const { return itemsInScene<GateItem>(window->scheme); }
+    QAction* action(QMenu* menu, const QString& text) const { return findAction(menu, text); }
 };
 
 QStringList texts(const QList<QAction*>& actions)
@@ -398,13 +339,8 @@ void TestRegatta::chooseGateCentresMap()
 
 int main(int argc, char** argv)
 {
-    qputenv("MARIVO_TILE_URL", "http://127.0.0.1:9");
-    if (qEnvironmentVariableIsEmpty("MARIVO_TRACKING_URL"))
-        qputenv("MARIVO_TRACKING_URL", "http://127.0.0.1:9");
-    QApplication app(argc, argv);
-    TestRegatta test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    useClosedServers();
+    return runWidgetTest<TestRegatta>(argc, argv, __FILE__);
 }
 
 #include "tst_regatta.moc"

@@ -1,57 +1,24 @@
-#include "support/testsupport.h"
+#include "support/racesupport.h"
 
 #include "store/database.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
 
 const QString kFile = QStringLiteral("db/marivo.db");
 
-// Rows of a query as "a|b|c" texts, so a whole table compares in one QCOMPARE.
-QStringList dump(const QString& sql)
-{
-    QStringList rows;
-    QSqlQuery query;
-    if (!query.exec(sql))
-        return { QStringLiteral("failed: ") + sql };
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values << query.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-void dropDefaultConnection()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-}
-
 // Writes an old file through a connection of its own, closed before the program opens it.
 bool buildFile(const QStringList& statements)
 {
-    bool ok = true;
+    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
         db.setDatabaseName(kFile);
-        ok = db.open();
-        for (const QString& sql : statements) {
-            QSqlQuery query(db);
-            if (!query.exec(sql)) {
-                qWarning() << "fixture statement failed:" << sql;
-                ok = false;
-            }
-        }
+        const bool opened = db.open();
+        ok = runFixtureSql(statements, db) && opened;
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
@@ -160,18 +127,18 @@ void TestDatabase::newFileGetsCurrentSchema()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     QVERIFY(QFileInfo::exists(dir.filePath(kFile)));
-    QCOMPARE(dump(kVersionSql), QStringList { "0|6" });
-    QCOMPARE(dump(kRegattaSql), kSeedRaces);
-    QCOMPARE(dump(kPrefsSql), QStringList { "1|1|1|5|1" });
-    QCOMPARE(dump(kShipColumnsSql), QStringList());
-    QCOMPARE(dump(kTrackColumnsSql), QStringList());
+    QCOMPARE(dumpRows(kVersionSql), QStringList { "0|6" });
+    QCOMPARE(dumpRows(kRegattaSql), kSeedRaces);
+    QCOMPARE(dumpRows(kPrefsSql), QStringList { "1|1|1|5|1" });
+    QCOMPARE(dumpRows(kShipColumnsSql), QStringList());
+    QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
 
     // the next start finds version 6 and leaves everything alone
     dropDefaultConnection();
     recorder.messages.clear();
     QVERIFY(createConnection());
     QCOMPARE(recorder.messages.size(), 0);
-    QCOMPARE(dump(kPrefsSql), QStringList { "1|1|1|5|1" });
+    QCOMPARE(dumpRows(kPrefsSql), QStringList { "1|1|1|5|1" });
 }
 
 void TestDatabase::migration_data()
@@ -247,19 +214,19 @@ void TestDatabase::migration()
         QCOMPARE(box.text, updateText(fromVersion));
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    QTEST(dump(kRegattaSql), "races");
-    QTEST(dump(kPrefsSql), "prefs");
-    QTEST(dump(kShipSql), "shipLastget");
-    QTEST(dump(kVersionSql), "version");
-    QVERIFY(!dump(kShipColumnsSql).value(0).startsWith(QLatin1String("failed")));
-    QCOMPARE(dump(kTrackColumnsSql), QStringList());
+    QTEST(dumpRows(kRegattaSql), "races");
+    QTEST(dumpRows(kPrefsSql), "prefs");
+    QTEST(dumpRows(kShipSql), "shipLastget");
+    QTEST(dumpRows(kVersionSql), "version");
+    QVERIFY(!dumpRows(kShipColumnsSql).value(0).startsWith(QLatin1String("failed")));
+    QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
 
     // the next start must not migrate again
     dropDefaultConnection();
     recorder.messages.clear();
     QVERIFY(createConnection());
     QCOMPARE(recorder.titles(), QStringList());
-    QTEST(dump(kPrefsSql), "prefs");
+    QTEST(dumpRows(kPrefsSql), "prefs");
 }
 
 void TestDatabase::missingFolder()

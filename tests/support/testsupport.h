@@ -2,9 +2,11 @@
 
 #include "app/notify.h"
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 // Records every message box and answers it without blocking.
 class MessageRecorder {
@@ -32,3 +34,18 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// The QtTest run of a widget test's main(), once the environment is set; pass __FILE__ so
+// that QFINDTESTDATA looks beside the test's source.
+template <typename TestObject>
+int runWidgetTest(int argc, char** argv, const char* sourceFile)
+{
+    QApplication app(argc, argv);
+    TestObject test;
+#ifdef QT_TESTCASE_BUILDDIR
+    QTest::setMainSourcePath(sourceFile, QT_TESTCASE_BUILDDIR);
+#else
+    QTest::setMainSourcePath(sourceFile);
+#endif
+    return QTest::qExec(&test, argc, argv);
+}

@@ -4,7 +4,7 @@
 // written to the tables first, then start() builds the window and the race model the way
 // start-up does. Nothing polls and no tile is fetched.
 
-#include "support/testsupport.h"
+#include "support/racesupport.h"
 
 #include "map/karte.h"
 #include "race/gateitem.h"
@@ -21,7 +21,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -78,12 +77,12 @@ inline void saveSolid(const QString& path, QSize size, const QColor& colour)
 
 } // namespace racefixture
 
-class RaceFixture {
+class RaceFixture : public FreshStore {
 public:
     RaceFixture()
     {
         using namespace racefixture;
-        if (!createConnection())
+        if (!created)
             qFatal("fixture: database cannot be opened");
         // a scratch file: no need to wait for the disk after every statement
         exec(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -100,11 +99,7 @@ public:
         // the race model before the window; gates and catalogue are process-wide
         delete regatta;
         delete window;
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
-        QSqlDatabase::database().close();
+        releaseRaceGlobals();
     }
 
     void addBoat(const racefixture::Boat& boat)
@@ -190,14 +185,7 @@ public:
         return query.next() ? query.value(0).toString() : QString();
     }
 
-    QAction* action(QMenu* menu, const QString& text) const
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->text() == text)
-                return a;
-        }
-        return nullptr;
-    }
+    QAction* action(QMenu* menu, const QString& text) const { return findAction(menu, text); }
 
     void sendMouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
                    Qt::MouseButtons buttons)
@@ -222,8 +210,6 @@ public:
         sendMouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
-    TempWorkDir workDir;
-    MessageRecorder messages;
     MainWindow* window = nullptr;
     Regatta* regatta = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "support/testsupport.h"
+#include "support/racesupport.h"
 
 #include "map/karte.h"
 #include "race/gateitem.h"
@@ -19,9 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -32,25 +30,10 @@ namespace {
 
 const QString kVersion = QStringLiteral("Marivo V 2.1.1 (16.05.2011)");
 
-QStringList dump(const QString& sql)
-{
-    QStringList rows;
-    QSqlQuery query;
-    if (!query.exec(sql))
-        return { QStringLiteral("failed: ") + sql };
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values << query.value(i).toString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 QString prefsRow()
 {
-    return dump(QStringLiteral(
-                    "SELECT loadmaps, autoload, loadinterval, lookforupdate FROM prefs WHERE id=1"))
+    return dumpRows(QStringLiteral(
+                        "SELECT loadmaps, autoload, loadinterval, lookforupdate FROM prefs WHERE id=1"))
         .value(0);
 }
 
@@ -73,45 +56,13 @@ void writeIcons()
 }
 
 // A fresh database in a temporary folder, a main window and (on open) the race model.
-struct Fixture {
+struct Fixture : RaceWindowFixture {
     explicit Fixture(const QStringList& setupSql = {})
     {
         writeIcons();
-        created = createConnection();
-        for (const QString& sql : setupSql) {
-            QSqlQuery query;
-            if (!query.exec(sql))
-                qWarning() << "fixture statement failed:" << sql;
-        }
+        runFixtureSql(setupSql);
         window = std::make_unique<MainWindow>();
     }
-
-    ~Fixture()
-    {
-        race.reset();
-        window.reset();
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
-        mainWindow = nullptr;
-        {
-            QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
-    void open(int taskId, int eventId)
-    {
-        race = std::make_unique<Regatta>(window.get(), taskId, eventId);
-    }
-
-    TempWorkDir dir;
-    MessageRecorder recorder;
-    bool created = false;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<Regatta> race;
 };
 
 // A race that started an hour ago and ends tomorrow, event 30, task 300.
@@ -122,15 +73,6 @@ QString runningRaceSql()
                           "showcompletetracks) VALUES (3, 30, 300, 'Laufend', %1, %2, 0)")
         .arg(now - 3600)
         .arg(now + 86400);
-}
-
-QAction* menuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
 }
 
 void clearSettings()
@@ -205,7 +147,7 @@ void TestMainWindow::preferencesRead()
 
     Fixture f(setupSql);
     QVERIFY(f.created);
-    const QStringList before = dump(QStringLiteral("SELECT * FROM prefs"));
+    const QStringList before = dumpRows(QStringLiteral("SELECT * FROM prefs"));
     f.open(99, 77); // no such race: only the preferences apply
     MainWindow* w = f.window.get();
 
@@ -217,7 +159,7 @@ void TestMainWindow::preferencesRead()
     QCOMPARE(w->lookForUpdateBox->isChecked(), lookForUpdate);
     QTEST(w->pollMinutes, "pollMinutes");
     QCOMPARE(w->pollTimer->isActive() ? w->pollTimer->interval() : -1, timerInterval);
-    QCOMPARE(dump(QStringLiteral("SELECT * FROM prefs")), before);
+    QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM prefs")), before);
 }
 
 void TestMainWindow::pollIntervalOfRunningRace_data()
@@ -301,10 +243,10 @@ void TestMainWindow::switchToggles()
     QVERIFY(box->isChecked());
     box->click();
     QVERIFY(!*flag);
-    QCOMPARE(dump(stored), QStringList { "0" });
+    QCOMPARE(dumpRows(stored), QStringList { "0" });
     box->click();
     QVERIFY(*flag);
-    QCOMPARE(dump(stored), QStringList { "1" });
+    QCOMPARE(dumpRows(stored), QStringList { "1" });
     QCOMPARE(prefsRow(), untouched);
 }
 
@@ -368,13 +310,13 @@ void TestMainWindow::completeTracksToggle()
 
     w->completeTracksBox->click();
     QVERIFY(w->showCompleteTracks);
-    QCOMPARE(dump(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
+    QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|0", "2|1" }));
     for (Ship* ship : std::as_const(f.race->ships))
         QVERIFY(ship->completeTrack);
 
     // the other race brings its own stored value
-    QAction* other = menuAction(w->raceMenu, QStringLiteral("Siroccata 2010"));
+    QAction* other = findAction(w->raceMenu, QStringLiteral("Siroccata 2010"));
     QVERIFY(other);
     other->trigger();
     QCOMPARE(f.race->id, 1);
@@ -384,7 +326,7 @@ void TestMainWindow::completeTracksToggle()
     QVERIFY(!f.race->ships.first()->completeTrack);
 
     w->completeTracksBox->click();
-    QCOMPARE(dump(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
+    QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|1", "2|1" }));
     QVERIFY(f.race->ships.first()->completeTrack);
 }
@@ -394,19 +336,19 @@ void TestMainWindow::programChecksWriteNothing()
     // values that a write of the shown state would change
     Fixture f({ QStringLiteral("UPDATE prefs SET loadmaps=2, autoload=2, lookforupdate=3"),
                 QStringLiteral("UPDATE regatta SET showcompletetracks=2") });
-    const QStringList prefsBefore = dump(QStringLiteral("SELECT * FROM prefs"));
-    const QStringList racesBefore = dump(QStringLiteral("SELECT * FROM regatta ORDER BY id"));
+    const QStringList prefsBefore = dumpRows(QStringLiteral("SELECT * FROM prefs"));
+    const QStringList racesBefore = dumpRows(QStringLiteral("SELECT * FROM regatta ORDER BY id"));
     f.open(88, 10);
     MainWindow* w = f.window.get();
-    menuAction(w->raceMenu, QStringLiteral("Siroccata 2011"))->trigger();
+    findAction(w->raceMenu, QStringLiteral("Siroccata 2011"))->trigger();
 
     w->loadMapsBox->setChecked(true);
     w->autoLoadBox->setChecked(true);
     w->lookForUpdateBox->setChecked(true);
     w->completeTracksBox->setChecked(true);
 
-    QCOMPARE(dump(QStringLiteral("SELECT * FROM prefs")), prefsBefore);
-    QCOMPARE(dump(QStringLiteral("SELECT * FROM regatta ORDER BY id")), racesBefore);
+    QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM prefs")), prefsBefore);
+    QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM regatta ORDER BY id")), racesBefore);
 }
 
 void TestMainWindow::restoreSettings_data()
@@ -575,13 +517,8 @@ int main(int argc, char** argv)
     // settings go to a folder of the test's own, chosen before the application reads it
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    qputenv("MARIVO_TILE_URL", "http://127.0.0.1:9");
-    if (qEnvironmentVariableIsEmpty("MARIVO_TRACKING_URL"))
-        qputenv("MARIVO_TRACKING_URL", "http://127.0.0.1:9");
-    QApplication app(argc, argv);
-    TestMainWindow test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    useClosedServers();
+    return runWidgetTest<TestMainWindow>(argc, argv, __FILE__);
 }
 
 #include "tst_mainwindow.moc"

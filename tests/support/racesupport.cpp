@@ -1,0 +1,113 @@
+#include "racesupport.h"
+
+#include "race/gateitem.h"
+#include "race/regatta.h"
+#include "store/database.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const char* const kClosedPort = "http://127.0.0.1:9";
+} // namespace
+
+void useClosedTileServer()
+{
+    qputenv("MARIVO_TILE_URL", kClosedPort);
+}
+
+void useClosedServers()
+{
+    useClosedTileServer();
+    if (qEnvironmentVariableIsEmpty("MARIVO_TRACKING_URL"))
+        qputenv("MARIVO_TRACKING_URL", kClosedPort);
+}
+
+bool runFixtureSql(const QString& sql, const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    qWarning() << "fixture statement failed:" << sql;
+    return false;
+}
+
+bool runFixtureSql(const QStringList& statements, const QSqlDatabase& db)
+{
+    bool ok = true;
+    for (const QString& sql : statements)
+        ok = runFixtureSql(sql, db) && ok;
+    return ok;
+}
+
+QStringList dumpRows(const QString& sql)
+{
+    QStringList rows;
+    QSqlQuery query;
+    if (!query.exec(sql))
+        return { QStringLiteral("failed: ") + sql };
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values << query.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void dropDefaultConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+void releaseRaceGlobals()
+{
+    qDeleteAll(gateList);
+    gateList.clear();
+    qDeleteAll(regattaList);
+    regattaList.clear();
+    mainWindow = nullptr;
+}
+
+QAction* findAction(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+FreshStore::FreshStore()
+    : created(createConnection())
+{
+}
+
+FreshStore::~FreshStore()
+{
+    dropDefaultConnection();
+}
+
+RaceWindowFixture::RaceWindowFixture() = default;
+
+RaceWindowFixture::~RaceWindowFixture()
+{
+    // the race model before the window, both before the globals they leave behind
+    race.reset();
+    window.reset();
+    releaseRaceGlobals();
+}
+
+void RaceWindowFixture::open(int taskId, int eventId)
+{
+    race = std::make_unique<Regatta>(window.get(), taskId, eventId);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Store and race-model pieces shared by the tests that open the database, a main window
+// and a Regatta.
+
+#include "support/testsupport.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <memory>
+
+class MainWindow;
+class QAction;
+class QMenu;
+class Regatta;
+
+// Map tiles come from a closed local port, so no test waits for the internet.
+void useClosedTileServer();
+// The same for tracking requests, unless the caller already chose a server.
+void useClosedServers();
+
+// Runs fixture statements, on the default connection unless another is given; a failing
+// one is reported and the rest still run. True when all of them succeeded.
+bool runFixtureSql(const QString& sql, const QSqlDatabase& db = QSqlDatabase());
+bool runFixtureSql(const QStringList& statements, const QSqlDatabase& db = QSqlDatabase());
+
+// Rows of a query as "a|b|c" texts, so a whole table compares in one QCOMPARE.
+QStringList dumpRows(const QString& sql);
+
+// Closes the default connection and forgets it, so the next createConnection() starts anew.
+void dropDefaultConnection();
+
+// Frees the process-wide gates and races and forgets the main window; call it after the
+// Regatta and the window are gone.
+void releaseRaceGlobals();
+
+// The action of a menu with this text, or null.
+QAction* findAction(const QMenu* menu, const QString& text);
+
+template <typename Item>
+QList<Item*> itemsInScene(const QGraphicsScene* scene)
+{
+    QList<Item*> out;
+    for (QGraphicsItem* item : scene->items()) {
+        if (auto* found = dynamic_cast<Item*>(item))
+            out << found;
+    }
+    return out;
+}
+
+// A fresh database in a temporary working directory, every message box recorded from the
+// start; the connection is dropped when it goes.
+struct FreshStore {
+    FreshStore();
+    ~FreshStore();
+    FreshStore(const FreshStore&) = delete;
+    FreshStore& operator=(const FreshStore&) = delete;
+
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    bool created = false; // what createConnection() answered
+};
+
+// A FreshStore with a main window and, once opened, the race model. The test's fixture
+// makes the window itself, after its own rows and files are in place.
+struct RaceWindowFixture : FreshStore {
+    RaceWindowFixture();
+    ~RaceWindowFixture();
+
+    // Builds the race model; a known task/event pair selects that race at once.
+    void open(int taskId, int eventId);
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Regatta> race;
+};
