@@ -21,6 +21,9 @@ constexpr int kCircleSize = 35;
 constexpr int kRecentTrackSeconds = 10800;
 constexpr int kCourseCells = 360;
 constexpr double kSecondsPerHour = 3600.0;
+// Fixes newer than the kept line's anchor that a placement walks before it builds anew; a
+// replay step adds about one, and the scratch for the newest part stays small.
+constexpr int kSpliceSpan = 64;
 
 LatLng latLngOf(const TrackFix& fix)
 {
@@ -172,44 +175,155 @@ void Ship::placeOnMap(const MapProjection* view)
     if (showIcon)
         paintIcon();
 
-    if (showTrack) {
-        trackPath.clear();
-        trackPath.append(pixelPos);
-        const Track& trk = *displayTrack;
-        const int limit = replayTime - kRecentTrackSeconds;
-        const int newest = std::min(current->index, trk.size()) - 1;
-        m_trackCache.update(trk, *view, newest + 1);
-        // Repeated pixels are left out where the line draws the same without them: not at
-        // its start or end, where the repeat takes the pen's cap, and not off the viewport,
-        // where it resets the rasterizer's joining of the next segment.
-        const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();
-        QPoint previous = pixelPos;
-        bool repeated = false;
-        for (int i = newest; i >= 0; --i) {
-            // segment i ends at fix i + 1; the one crossing the limit is still drawn whole
-            if (!completeTrack && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
-                break;
-            const QPoint p = m_trackCache.pixel(i, trk, *view);
-            if (p == previous) {
-                repeated = true;
-                continue;
-            }
-            if (repeated && (trackPath.size() == 1 || !viewport.contains(previous)))
-                trackPath.append(previous);
-            trackPath.append(p);
-            previous = p;
-            repeated = false;
-        }
-        if (repeated)
-            trackPath.append(previous);
-    }
+    QRectF line;
+    if (showTrack)
+        line = placeTrack(view);
+    else if (!trackPath.isEmpty())
+        line = trackPath.boundingRect();
 
-    const QRectF bounds = computeBounds();
+    const QRectF bounds = computeBounds(line);
     if (bounds != m_bounds) {
         prepareGeometryChange();
         m_bounds = bounds;
     }
     update();
+}
+
+namespace {
+
+struct Extent {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    bool empty = true;
+
+    void add(const QPointF* p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            add(p[i].x(), p[i].y(), p[i].x(), p[i].y());
+    }
+    void add(double x0, double y0, double x1, double y1)
+    {
+        if (empty) {
+            minX = x0, minY = y0, maxX = x1, maxY = y1;
+            empty = false;
+            return;
+        }
+        minX = std::min(minX, x0);
+        minY = std::min(minY, y0);
+        maxX = std::max(maxX, x1);
+        maxY = std::max(maxY, y1);
+    }
+    // as QPolygonF::boundingRect gives it
+    QRectF rect() const { return QRectF(minX, minY, maxX - minX, maxY - minY); }
+};
+
+} // namespace
+
+QRectF Ship::placeTrack(const MapProjection* view)
+{
+    const Track& trk = *displayTrack;
+    const int limit = replayTime - kRecentTrackSeconds;
+    const int newest = std::min(current->index, trk.size()) - 1;
+    m_trackCache.update(trk, *view, newest + 1);
+    const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();
+
+    OlderLine& older = m_older;
+    const bool kept = older.anchor >= 0 && older.track == &trk
+        && older.generation == m_trackCache.generation() && older.zoom == view->zoom
+        && older.tilesPerAxis == view->tilesPerAxis
+        && older.tilesTopLeft == view->tilesRect.topLeft() && older.offset == view->offset
+        && older.viewport == viewport && older.pathSize == trackPath.size();
+    // the anchor's pixel differs from the next fix's, so the walk always appends it
+    const int spliceAt
+        = completeTrack && kept && older.anchor < newest && newest - older.anchor <= kSpliceSpan
+        ? older.anchor
+        : -1;
+
+    QPolygonF& out = spliceAt >= 0 ? m_head : trackPath;
+    out.clear();
+    out.append(pixelPos);
+    // Repeated pixels are left out where the line draws the same without them: not at
+    // its start or end, where the repeat takes the pen's cap, and not off the viewport,
+    // where it resets the rasterizer's joining of the next segment.
+    QPoint previous = pixelPos;
+    bool repeated = false;
+    bool spliced = false;
+    int anchor = -1; // newest fix below `newest` whose pixel is appended
+    qsizetype anchorEnd = 0;
+    for (int i = newest; i >= 0; --i) {
+        // segment i ends at fix i + 1; the one crossing the limit is still drawn whole
+        if (!completeTrack && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
+            break;
+        const QPoint p = m_trackCache.pixel(i, trk, *view);
+        if (p == previous) {
+            repeated = true;
+            continue;
+        }
+        if (repeated && (out.size() == 1 || !viewport.contains(previous)))
+            out.append(previous);
+        out.append(p);
+        previous = p;
+        repeated = false;
+        if (anchor < 0 && i < newest) {
+            anchor = i;
+            anchorEnd = out.size();
+        }
+        if (i == spliceAt) {
+            spliced = true;
+            break;
+        }
+    }
+    if (repeated)
+        out.append(previous);
+
+    if (spliced) {
+        // swap the old head in front of the kept tail for the new one
+        const qsizetype headSize = m_head.size();
+        if (older.start >= headSize)
+            trackPath.remove(0, older.start - headSize);
+        else
+            trackPath.insert(0, headSize - older.start, QPointF());
+        std::copy(m_head.cbegin(), m_head.cend(), trackPath.begin());
+        // the new anchor's tail: the head beyond it and the old tail
+        Extent tail;
+        tail.add(m_head.constData() + anchorEnd, headSize - anchorEnd);
+        if (older.start < older.pathSize)
+            tail.add(older.minX, older.minY, older.maxX, older.maxY);
+        older.anchor = anchor;
+        older.start = anchorEnd;
+        older.pathSize = trackPath.size();
+        if (!tail.empty)
+            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
+            older.maxY = tail.maxY;
+        Extent all = tail;
+        all.add(m_head.constData(), anchorEnd);
+        return all.rect();
+    }
+    if (spliceAt >= 0) {
+        // not expected: the walk missed the anchor, and m_head holds the whole line
+        trackPath.swap(m_head);
+    }
+
+    older.anchor = -1;
+    Extent tail;
+    if (completeTrack && anchor >= 0) {
+        tail.add(trackPath.constData() + anchorEnd, trackPath.size() - anchorEnd);
+        older.anchor = anchor;
+        older.start = anchorEnd;
+        older.generation = m_trackCache.generation();
+        older.track = &trk;
+        older.zoom = view->zoom;
+        older.tilesPerAxis = view->tilesPerAxis;
+        older.tilesTopLeft = view->tilesRect.topLeft();
+        older.offset = view->offset;
+        older.viewport = viewport;
+        older.pathSize = trackPath.size();
+        if (!tail.empty)
+            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
+            older.maxY = tail.maxY;
+    }
+    Extent all = tail;
+    all.add(trackPath.constData(), completeTrack && anchor >= 0 ? anchorEnd : trackPath.size());
+    return all.rect();
 }
 
 void Ship::paintIcon()
@@ -237,9 +351,9 @@ void Ship::paintIcon()
     iconCache().insert(key, new QPixmap(icon));
 }
 
-QRectF Ship::computeBounds() const
+QRectF Ship::computeBounds(const QRectF& line) const
 {
-    QRectF rect = trackPath.isEmpty() ? QRectF() : trackPath.boundingRect();
+    QRectF rect = line;
     // picture, follow circle and label stick out around the boat
     const QRectF decoration(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, kCircleSize,
                             kCircleSize);

@@ -75,11 +75,32 @@ public:
                QWidget* widget) override;
 
 private:
-    QRectF computeBounds() const;
+    QRectF computeBounds(const QRectF& line) const;
+    QRectF placeTrack(const MapProjection* view);
 
     void paintIcon();
 
+    // The tail of trackPath beyond an anchor fix, as placeOnMap emits it once that fix's pixel
+    // has been appended with the complete track shown. Only the pixels, the tile window and the
+    // viewport decide it, so while they stay a placement walks just the fixes newer than the
+    // anchor and keeps the tail in place.
+    struct OlderLine {
+        int anchor = -1; // fix index; -1: nothing kept
+        qsizetype start = 0; // where the tail begins in trackPath
+        quint64 generation = 0;
+        const Track* track = nullptr;
+        int zoom = 0;
+        double tilesPerAxis = 0.0;
+        QPoint tilesTopLeft;
+        QPoint offset;
+        QRect viewport;
+        qsizetype pathSize = 0; // trackPath's size when kept, to notice outside changes
+        double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0; // of the tail, when not empty
+    };
+
     Track m_initialDisplayTrack;
     TrackCache m_trackCache; // displayed track in pixels at the view's zoom
+    OlderLine m_older;
+    QPolygonF m_head; // scratch for the newest part of the line
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
 };

@@ -44,6 +44,7 @@ void TrackCache::clear()
     m_entries.clear();
     m_entries.squeeze();
     m_track = nullptr;
+    ++m_generation;
 }
 
 void TrackCache::update(const Track& track, const MapProjection& view, int count)

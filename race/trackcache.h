@@ -15,6 +15,8 @@ public:
     void update(const Track& track, const MapProjection& view, int count);
     int size() const { return m_entries.size(); }
     void clear();
+    // Changes whenever the cache starts over, so figures derived from it can tell they are stale.
+    quint64 generation() const { return m_generation; }
 
     // Viewport pixel of cached fix i under the view's tile window: exactly what
     // view.getPixelPosForCoordinates gives for that fix.
@@ -35,4 +37,5 @@ private:
     double m_tilesPerAxis = 0.0;
     double m_lastLat = 0.0; // the newest cached fix, to notice a track that was replaced
     double m_lastLng = 0.0;
+    quint64 m_generation = 0;
 };

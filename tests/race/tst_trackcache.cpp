@@ -115,6 +115,7 @@ private slots:
     void followsAppendedFixesAndZoom();
     void trackLineDrawsTheSamePixels_data();
     void trackLineDrawsTheSamePixels();
+    void keptLineMatchesAFreshPlacement();
 };
 
 void TestTrackCache::matchesPlainProjection_data()
@@ -260,6 +261,93 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
 
         view.panCentre(QPoint(123, -77));
         QVERIFY(view.computeTileWindow(kWidth, kHeight));
+    }
+}
+
+// A boat placed frame after frame keeps the older part of its line; every placement must give
+// what a boat placed for the first time gives, through steps, jumps back, pans, zooms,
+// switching the complete track off and on, and fixes arriving.
+void TestTrackCache::keptLineMatchesAFreshPlacement()
+{
+    MapProjection view;
+    view.setZoom(11);
+    QVERIFY(view.computeTileWindow(kWidth, kHeight));
+
+    std::mt19937 rng(7);
+    Track source;
+    double lat = view.latitude;
+    double lng = view.longitude;
+    double heading = 0.0;
+    for (int i = 0; i < 4000; ++i) {
+        source.addFix(1000 + 10 * i, lat, lng, 0.0);
+        heading += uniform(rng, -0.3, 0.3);
+        lat += std::cos(heading) * 30.0 / 111200.0;
+        lng += std::sin(heading) * 30.0 / 81300.0;
+    }
+
+    QGraphicsScene scene(0, 0, kWidth, kHeight);
+    auto setUp = [&](Ship& ship, int fixes) {
+        ship.track = Track();
+        for (int i = 0; i < fixes; ++i) {
+            const TrackFix& f = source.fix(i);
+            ship.track.addFix(f.time, f.lat, f.lng, f.course);
+        }
+        ship.track.color = QColor(0, 140, 30);
+        ship.fixCount = ship.track.size();
+        ship.hasFixes = true;
+        ship.displayTrack = &ship.track;
+    };
+    auto* kept = new Ship(1, QStringLiteral("Boot1"), QString(), QString());
+    scene.addItem(kept);
+    int fixes = 3000;
+    setUp(*kept, fixes);
+
+    int t = 1000 + 10 * 1200;
+    for (int step = 0; step < 400; ++step) {
+        switch (step % 50) {
+        case 10:
+            t -= 10 * 300; // back in time
+            break;
+        case 20:
+            view.panCentre(QPoint(37, -11));
+            QVERIFY(view.computeTileWindow(kWidth, kHeight));
+            break;
+        case 30:
+            view.setZoom(view.zoom == 11 ? 12 : 11);
+            QVERIFY(view.computeTileWindow(kWidth, kHeight));
+            break;
+        case 35:
+            kept->completeTrack = false;
+            break;
+        case 38:
+            kept->completeTrack = true;
+            break;
+        case 40:
+            for (int i = fixes; i < fixes + 200; ++i) {
+                const TrackFix& f = source.fix(i);
+                kept->track.addFix(f.time, f.lat, f.lng, f.course);
+            }
+            fixes += 200;
+            kept->fixCount = fixes;
+            break;
+        default:
+            t += 7 + step % 13;
+            break;
+        }
+        kept->current = kept->positionAt(t);
+        kept->replayTime = t;
+        kept->placeOnMap(&view);
+
+        auto* fresh = new Ship(2, QStringLiteral("Boot2"), QString(), QString());
+        scene.addItem(fresh);
+        setUp(*fresh, fixes);
+        fresh->completeTrack = kept->completeTrack;
+        fresh->current = fresh->positionAt(t);
+        fresh->replayTime = t;
+        fresh->placeOnMap(&view);
+        QCOMPARE(kept->trackPath, fresh->trackPath);
+        QCOMPARE(kept->boundingRect(), fresh->boundingRect());
+        delete fresh;
     }
 }
 
