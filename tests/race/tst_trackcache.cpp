@@ -278,7 +278,7 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
     double lat = view.latitude;
     double lng = view.longitude;
     double heading = 0.0;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 5000; ++i) { // room for the 8 x 200 fixes that arrive
         source.addFix(1000 + 10 * i, lat, lng, 0.0);
         heading += uniform(rng, -0.3, 0.3);
         lat += std::cos(heading) * 30.0 / 111200.0;
