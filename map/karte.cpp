@@ -66,10 +66,8 @@ void Karte::invalidate()
     if (tileRequestUrl.isEmpty())
         download();
 
-    for (GateItem* gate : std::as_const(gates)) {
-        gate->setPixels(getPixelPosForCoordinates(gate->lng1, gate->lat1),
-            getPixelPosForCoordinates(gate->lng2, gate->lat2));
-    }
+    for (GateItem* gate : std::as_const(gates))
+        gate->placeOnMap(this);
     mainWindow->placeShips();
     emit updated(QRect(0, 0, w, h));
 }

@@ -157,26 +157,30 @@ FleetLine parseFleetLine(QStringView line)
     return out;
 }
 
-QList<PositionLine> parsePositionAnswer(const QByteArray& body)
+namespace {
+
+template<typename Line>
+QList<Line> parseAnswer(const QByteArray& body, Line (*parseLine)(QStringView))
 {
     const QString text = decodeAnswer(body);
     const QList<QStringView> lines = answerLines(text);
-    QList<PositionLine> out;
+    QList<Line> out;
     out.reserve(lines.size());
     for (const QStringView line : lines)
-        out.append(parsePositionLine(line));
+        out.append(parseLine(line));
     return out;
+}
+
+} // namespace
+
+QList<PositionLine> parsePositionAnswer(const QByteArray& body)
+{
+    return parseAnswer(body, &parsePositionLine);
 }
 
 QList<FleetLine> parseFleetAnswer(const QByteArray& body)
 {
-    const QString text = decodeAnswer(body);
-    const QList<QStringView> lines = answerLines(text);
-    QList<FleetLine> out;
-    out.reserve(lines.size());
-    for (const QStringView line : lines)
-        out.append(parseFleetLine(line));
-    return out;
+    return parseAnswer(body, &parseFleetLine);
 }
 
 bool offersOtherVersion(const QByteArray& body)

@@ -1,5 +1,6 @@
 #include "race/gateitem.h"
 
+#include "map/projection.h"
 #include "race/gatetable.h"
 
 #include <QPainter>
@@ -35,6 +36,12 @@ void GateItem::setPixels(const QPoint& first, const QPoint& second)
     prepareGeometryChange();
     p1 = first;
     p2 = second;
+}
+
+void GateItem::placeOnMap(const MapProjection* view)
+{
+    setPixels(view->getPixelPosForCoordinates(lng1, lat1),
+              view->getPixelPosForCoordinates(lng2, lat2));
 }
 
 QRectF GateItem::boundingRect() const

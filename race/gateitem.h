@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+class MapProjection;
+
 // One course gate on the map: a line between two end points with a small circle at each.
 class GateItem : public QGraphicsItem {
 public:
@@ -18,6 +20,8 @@ public:
 
     // scene pixels of the end points, set on every projection
     void setPixels(const QPoint& first, const QPoint& second);
+    // Projects both end points into the view's current tile window.
+    void placeOnMap(const MapProjection* view);
 
     QPoint p1;
     QPoint p2;

@@ -162,8 +162,7 @@ void Regatta::placeGates()
 {
     Karte* view = window->karte;
     for (GateItem* gate : std::as_const(gateList)) {
-        gate->setPixels(view->getPixelPosForCoordinates(gate->lng1, gate->lat1),
-                        view->getPixelPosForCoordinates(gate->lng2, gate->lat2));
+        gate->placeOnMap(view);
         window->scheme->addItem(gate);
     }
     view->gates = gateList;
