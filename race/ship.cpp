@@ -304,6 +304,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
     }
 
     older.anchor = -1;
+    ++m_lineVersion; // the line was built anew
     Extent tail;
     if (completeTrack && anchor >= 0) {
         tail.add(trackPath.constData() + anchorEnd, trackPath.size() - anchorEnd);
@@ -409,6 +410,10 @@ void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         pen.setWidth(follow ? 2 : 1);
         pen.setColor(displayTrack->color);
         painter->setPen(pen);
-        painter->drawPath(shape());
+        const int kept = m_older.anchor >= 0 && m_older.pathSize == trackPath.size()
+            ? int(trackPath.size() - m_older.start)
+            : 0;
+        if (!m_line.paint(painter, trackPath, m_lineVersion, kept))
+            painter->drawPath(shape());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "race/track.h"
 #include "race/trackcache.h"
+#include "race/trackline.h"
 
 #include <QColor>
 #include <QGraphicsItem>
@@ -103,4 +104,6 @@ private:
     OlderLine m_older;
     QPolygonF m_head; // scratch for the newest part of the line
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
+    TrackLine m_line; // pixels of trackPath's older part, kept between frames
+    quint64 m_lineVersion = 0; // changes whenever trackPath is built anew
 };

@@ -96,6 +96,21 @@ QImage plainTrackImage(const Ship& ship, const MapProjection& view)
     return image;
 }
 
+// The boat's own line stroked as a whole.
+QImage strokedImage(const Ship& ship)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QPen pen = painter.pen();
+    pen.setCosmetic(true);
+    pen.setWidth(ship.follow ? 2 : 1);
+    pen.setColor(ship.displayTrack->color);
+    painter.setPen(pen);
+    painter.drawPath(ship.shape());
+    return image;
+}
+
 QImage shipImage(Ship& ship)
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -264,9 +279,10 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
     }
 }
 
-// A boat placed frame after frame keeps the older part of its line; every placement must give
-// what a boat placed for the first time gives, through steps, jumps back, pans, zooms,
-// switching the complete track off and on, and fixes arriving.
+// A boat placed frame after frame keeps the older part of its line and of its pixels; every
+// placement must give what a boat placed for the first time gives, and every frame what
+// stroking the whole line gives, through steps, jumps back, pans, zooms, switching the complete
+// track off and on, and fixes arriving.
 void TestTrackCache::keptLineMatchesAFreshPlacement()
 {
     MapProjection view;
@@ -301,6 +317,7 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
     scene.addItem(kept);
     int fixes = 3000;
     setUp(*kept, fixes);
+    kept->showIcon = false;
 
     int t = 1000 + 10 * 1200;
     for (int step = 0; step < 400; ++step) {
@@ -348,6 +365,8 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
         QCOMPARE(kept->trackPath, fresh->trackPath);
         QCOMPARE(kept->boundingRect(), fresh->boundingRect());
         delete fresh;
+        if (shipImage(*kept) != strokedImage(*kept))
+            QFAIL(qPrintable(QStringLiteral("step %1 draws other pixels").arg(step)));
     }
 }
 

@@ -1,0 +1,201 @@
+// Track lines drawn from computed pixels must be the engine's own stroke, pixel for pixel.
+#include "race/trackline.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtTest>
+
+#include <random>
+
+namespace {
+
+constexpr QSize kDevice(320, 200);
+
+struct Setup {
+    QPoint translate;
+    Qt::PenCapStyle cap = Qt::SquareCap;
+    QRect clip; // none when empty
+};
+
+QImage blank()
+{
+    QImage image(kDevice, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 240));
+    return image;
+}
+
+void prepare(QPainter& painter, const Setup& setup, const QColor& colour)
+{
+    painter.translate(setup.translate);
+    if (!setup.clip.isEmpty())
+        painter.setClipRect(setup.clip);
+    QPen pen = painter.pen();
+    pen.setCosmetic(true);
+    pen.setWidth(1);
+    pen.setCapStyle(setup.cap);
+    pen.setColor(colour);
+    painter.setPen(pen);
+}
+
+QImage stroked(const QPolygonF& line, const Setup& setup)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    prepare(painter, setup, Qt::darkBlue);
+    QPainterPath path;
+    path.addPolygon(line);
+    painter.drawPath(path);
+    return image;
+}
+
+QImage drawn(TrackLine& trackLine, const QPolygonF& line, const Setup& setup, quint64 version,
+             int kept)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    prepare(painter, setup, Qt::darkBlue);
+    if (!trackLine.paint(&painter, line, version, kept))
+        return QImage();
+    return image;
+}
+
+// A random walk of whole pixels: steps of up to `step` pixels, often repeating a pixel, and
+// reaching `outside` pixels beyond the device.
+QPolygonF randomLine(std::mt19937& rng, int points, int step, int outside)
+{
+    std::uniform_int_distribution<int> move(-step, step);
+    std::uniform_int_distribution<int> startX(-outside, kDevice.width() + outside);
+    std::uniform_int_distribution<int> startY(-outside, kDevice.height() + outside);
+    QPolygonF line;
+    QPoint p(startX(rng), startY(rng));
+    for (int i = 0; i < points; ++i) {
+        line << QPointF(p);
+        p += QPoint(move(rng), move(rng));
+        p.setX(qBound(-outside, p.x(), kDevice.width() + outside));
+        p.setY(qBound(-outside, p.y(), kDevice.height() + outside));
+    }
+    return line;
+}
+
+} // namespace
+
+class TestHairline : public QObject {
+    Q_OBJECT
+private slots:
+    void matchesTheStroke_data();
+    void matchesTheStroke();
+    void leavesOtherPaintingToTheStroke_data();
+    void leavesOtherPaintingToTheStroke();
+};
+
+void TestHairline::matchesTheStroke_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("outside");
+    QTest::addColumn<QPoint>("translate");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QRect>("clip");
+
+    QTest::newRow("pixel steps") << 1 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
+    QTest::newRow("short steps") << 3 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
+    QTest::newRow("long strokes") << 90 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
+    QTest::newRow("across the edges") << 6 << 4 << QPoint() << int(Qt::SquareCap) << QRect();
+    QTest::newRow("far off the device") << 400 << 600 << QPoint() << int(Qt::SquareCap)
+                                        << QRect();
+    QTest::newRow("flat caps") << 3 << 2 << QPoint() << int(Qt::FlatCap) << QRect();
+    QTest::newRow("round caps") << 2 << 0 << QPoint() << int(Qt::RoundCap) << QRect();
+    QTest::newRow("moved painter") << 4 << 30 << QPoint(-23, 41) << int(Qt::SquareCap)
+                                   << QRect();
+    QTest::newRow("clipped painter") << 5 << 3 << QPoint(7, -3) << int(Qt::SquareCap)
+                                     << QRect(40, 30, 150, 90);
+}
+
+void TestHairline::matchesTheStroke()
+{
+    QFETCH(int, step);
+    QFETCH(int, outside);
+    QFETCH(QPoint, translate);
+    QFETCH(int, cap);
+    QFETCH(QRect, clip);
+    const Setup setup { translate, Qt::PenCapStyle(cap), clip };
+
+    std::mt19937 rng(step * 1009 + outside);
+    std::uniform_int_distribution<int> length(2, 120);
+    for (int round = 0; round < 300; ++round) {
+        const QPolygonF line = randomLine(rng, length(rng), step, outside);
+        if (line.first() == line.last())
+            continue; // closed lines are left to the stroke
+        const QImage expected = stroked(line, setup);
+        const QString what = QStringLiteral("round %1, %2 points").arg(round).arg(line.size());
+
+        // the first time every segment is worked out; then the older part is kept
+        TrackLine trackLine;
+        const int kept = int(line.size()) - 2;
+        QVERIFY2(drawn(trackLine, line, setup, 1, kept) == expected, qPrintable(what));
+        QVERIFY2(drawn(trackLine, line, setup, 1, kept) == expected, qPrintable(what));
+
+        // the line grows at the boat's end while its older part stays
+        QPolygonF longer = line;
+        std::uniform_int_distribution<int> grow(1, 3);
+        for (int g = 0; g < 4; ++g) {
+            const int keptNow = int(longer.size()) - 2;
+            QPolygonF head = randomLine(rng, grow(rng) + 1, step, outside);
+            head.removeLast();
+            head << longer;
+            longer = head;
+            if (longer.first() == longer.last())
+                break;
+            QVERIFY2(drawn(trackLine, longer, setup, 1, keptNow) == stroked(longer, setup),
+                     qPrintable(what + QStringLiteral(", grown %1 times").arg(g + 1)));
+        }
+    }
+}
+
+void TestHairline::leavesOtherPaintingToTheStroke_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("wide pen") << QStringLiteral("width");
+    QTest::newRow("antialiased") << QStringLiteral("antialiasing");
+    QTest::newRow("translucent colour") << QStringLiteral("alpha");
+    QTest::newRow("scaled") << QStringLiteral("scale");
+    QTest::newRow("half-pixel shift") << QStringLiteral("half");
+    QTest::newRow("brush set") << QStringLiteral("brush");
+    QTest::newRow("painter opacity") << QStringLiteral("opacity");
+    QTest::newRow("closed line") << QStringLiteral("closed");
+}
+
+void TestHairline::leavesOtherPaintingToTheStroke()
+{
+    QFETCH(QString, change);
+    QImage image = blank();
+    QPainter painter(&image);
+    prepare(painter, Setup(), Qt::darkBlue);
+    QPolygonF line { QPointF(10, 10), QPointF(50, 20), QPointF(60, 70) };
+    QPen pen = painter.pen();
+    if (change == QLatin1String("width"))
+        pen.setWidth(2);
+    else if (change == QLatin1String("alpha"))
+        pen.setColor(QColor(0, 0, 255, 128));
+    painter.setPen(pen);
+    if (change == QLatin1String("antialiasing"))
+        painter.setRenderHint(QPainter::Antialiasing);
+    else if (change == QLatin1String("scale"))
+        painter.scale(2, 2);
+    else if (change == QLatin1String("half"))
+        painter.translate(0.5, 0);
+    else if (change == QLatin1String("brush"))
+        painter.setBrush(Qt::red);
+    else if (change == QLatin1String("opacity"))
+        painter.setOpacity(0.5);
+    else if (change == QLatin1String("closed"))
+        line << line.first();
+
+    TrackLine trackLine;
+    QVERIFY(!trackLine.paint(&painter, line, 1, 1));
+    painter.end();
+    QCOMPARE(image, blank()); // nothing drawn: the caller strokes
+}
+
+QTEST_MAIN(TestHairline)
+#include "tst_hairline.moc"
