@@ -113,7 +113,8 @@ bool Hairline::clip(double& x1, double& y1, double& x2, double& y2, State& state
     return false;
 }
 
-void Hairline::segment(QPointF a, QPointF b, int caps, State& state, QVector<QPoint>& out) const
+void Hairline::segment(QPointF a, QPointF b, int caps, State& state,
+                       std::vector<QPoint>& out) const
 {
     double rx1 = a.x(), ry1 = a.y(), rx2 = b.x(), ry2 = b.y();
     if (clip(rx1, ry1, rx2, ry2, state))
@@ -130,7 +131,7 @@ void Hairline::segment(QPointF a, QPointF b, int caps, State& state, QVector<QPo
     const int height = m_device.height();
     const auto put = [&](int px, int py) {
         if (px >= 0 && px < width && py >= 0 && py < height)
-            out.append(QPoint(px - m_shift.x(), py - m_shift.y()));
+            out.emplace_back(px - m_shift.x(), py - m_shift.y());
     };
 
     Pixel last { state.lastX, state.lastY };

@@ -3,8 +3,8 @@
 #include <QPoint>
 #include <QPointF>
 #include <QSize>
-#include <QVector>
 #include <climits>
+#include <vector>
 
 // The pixels the raster paint engine sets for an aliased cosmetic line of width one, segment
 // by segment, so a track line can be drawn from kept pixels instead of being stroked anew on
@@ -35,7 +35,7 @@ public:
 
     // Appends the pixels of the segment from a to b, given in device coordinates, to out in
     // the caller's coordinates; pixels off the device are left out.
-    void segment(QPointF a, QPointF b, int caps, State& state, QVector<QPoint>& out) const;
+    void segment(QPointF a, QPointF b, int caps, State& state, std::vector<QPoint>& out) const;
 
 private:
     bool clip(double& x1, double& y1, double& x2, double& y2, State& state) const;

@@ -244,6 +244,12 @@ QRectF Ship::placeTrack(const MapProjection* view)
     // Repeated pixels are left out where the line draws the same without them: not at
     // its start or end, where the repeat takes the pen's cap, and not off the viewport,
     // where it resets the rasterizer's joining of the next segment.
+    const bool anyViewport = viewport.isValid();
+    const int left = viewport.left(), right = viewport.right();
+    const int top = viewport.top(), bottom = viewport.bottom();
+    const auto inViewport = [&](QPoint p) {
+        return anyViewport && p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
+    };
     QPoint previous = pixelPos;
     bool repeated = false;
     bool spliced = false;
@@ -258,7 +264,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
             repeated = true;
             continue;
         }
-        if (repeated && (out.size() == 1 || !viewport.contains(previous)))
+        if (repeated && (out.size() == 1 || !inViewport(previous)))
             out.append(previous);
         out.append(p);
         previous = p;

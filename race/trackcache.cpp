@@ -8,9 +8,8 @@
 namespace {
 
 // Away from a pixel edge by more than the rounding of "offset + tiles * 256" can move it
-// while that sum stays below kWindowLimit.
+// while that sum stays within the limit `windowed` checks.
 constexpr double kEdgeMargin = 1e-6;
-constexpr qint64 kWindowLimit = qint64(1) << 30;
 constexpr int kColumnLimit = 1 << 22;
 
 // Whole pixels from tile 0 for one axis, or false when only the full arithmetic is exact.
@@ -23,17 +22,6 @@ bool cachedAxis(int tile, double inTile, qint32& out)
     if (fraction < kEdgeMargin || fraction > 1.0 - kEdgeMargin)
         return false;
     out = tile * kTileSize + static_cast<qint32>(whole);
-    return true;
-}
-
-// The truncation toward zero of "offset + (tile - first) * 256" from the cached figure: for
-// a negative sum that is one more than its floor.
-bool windowed(qint32 cached, int first, int& out)
-{
-    const qint64 s = qint64(cached) - qint64(first) * kTileSize;
-    if (s >= kWindowLimit || s <= -kWindowLimit)
-        return false;
-    out = static_cast<int>(s >= 0 ? s : s + 1);
     return true;
 }
 
@@ -79,15 +67,8 @@ void TrackCache::update(const Track& track, const MapProjection& view, int count
     m_lastLng = last.lng;
 }
 
-QPoint TrackCache::pixel(int i, const Track& track, const MapProjection& view) const
+QPoint TrackCache::exactPixel(int i, const Track& track, const MapProjection& view) const
 {
-    const Entry e = m_entries.at(i);
-    int x = 0;
-    int y = 0;
-    if (e.x == kExact || !windowed(e.x, view.tilesRect.left(), x)
-        || !windowed(e.y, view.tilesRect.top(), y)) {
-        const TrackFix& fix = track.fix(i);
-        return view.getPixelPosForCoordinates(fix.lng, fix.lat);
-    }
-    return QPoint(x + view.offset.x(), y + view.offset.y());
+    const TrackFix& fix = track.fix(i);
+    return view.getPixelPosForCoordinates(fix.lng, fix.lat);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "map/projection.h"
+
 #include <QPoint>
 #include <QVector>
 
-class MapProjection;
 class Track;
 
 // The fixes of one track projected at one zoom. A fix falls into the same tile at the same
@@ -20,9 +21,32 @@ public:
 
     // Viewport pixel of cached fix i under the view's tile window: exactly what
     // view.getPixelPosForCoordinates gives for that fix.
-    QPoint pixel(int i, const Track& track, const MapProjection& view) const;
+    QPoint pixel(int i, const Track& track, const MapProjection& view) const
+    {
+        const Entry e = m_entries[i];
+        int x = 0;
+        int y = 0;
+        if (e.x != kExact && windowed(e.x, view.tilesRect.left(), x)
+            && windowed(e.y, view.tilesRect.top(), y))
+            return QPoint(x + view.offset.x(), y + view.offset.y());
+        return exactPixel(i, track, view);
+    }
 
 private:
+    QPoint exactPixel(int i, const Track& track, const MapProjection& view) const;
+
+    // The truncation toward zero of "offset + (tile - first) * 256" from the cached figure:
+    // for a negative sum that is one more than its floor.
+    static bool windowed(qint32 cached, int first, int& out)
+    {
+        constexpr qint64 kWindowLimit = qint64(1) << 30;
+        const qint64 s = qint64(cached) - qint64(first) * kTileSize;
+        if (s >= kWindowLimit || s <= -kWindowLimit)
+            return false;
+        out = static_cast<int>(s >= 0 ? s : s + 1);
+        return true;
+    }
+
     // Pixel counted from tile 0 and truncated (column * 256 + whole in-tile pixels), or
     // kExact where the full arithmetic is needed: an offset within rounding distance of a
     // pixel edge, or a position off the projectable range.

@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -15,9 +16,9 @@ constexpr int kRecentSegments = 32;
 constexpr int kDeviceLimit = 32767;
 
 // One line is stroked at a time, so the boats share the scratch.
-QVector<QPoint>& freshPixels()
+std::vector<QPoint>& freshPixels()
 {
-    static QVector<QPoint> pixels;
+    static std::vector<QPoint> pixels;
     return pixels;
 }
 
@@ -26,9 +27,9 @@ struct Mark {
     Hairline::State state;
 };
 
-QVector<Mark>& freshMarks()
+std::vector<Mark>& freshMarks()
 {
-    static QVector<Mark> marks;
+    static std::vector<Mark> marks;
     return marks;
 }
 
@@ -99,8 +100,8 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
     if (!valid)
         clear();
 
-    QVector<QPoint>& fresh = freshPixels();
-    QVector<Mark>& marks = freshMarks();
+    std::vector<QPoint>& fresh = freshPixels();
+    std::vector<Mark>& marks = freshMarks();
     fresh.clear();
     marks.clear();
 
@@ -116,7 +117,7 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
             reuse = c;
             break;
         }
-        marks.append({ int(fresh.size()), state });
+        marks.push_back({ int(fresh.size()), state });
         int segmentCaps = Hairline::NoCaps;
         if (caps && j == 0)
             segmentCaps |= Hairline::CapBegin;
@@ -125,8 +126,8 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
         line.segment(path.at(j) + offset, path.at(j + 1) + offset, segmentCaps, state, fresh);
     }
 
-    if (!fresh.isEmpty())
-        painter->drawPoints(fresh.constData(), fresh.size());
+    if (!fresh.empty())
+        painter->drawPoints(fresh.data(), int(fresh.size()));
     if (reuse >= 0) {
         if (!m_base.isEmpty())
             painter->drawPoints(m_base.constData(), m_base.size());
@@ -166,15 +167,15 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
 // stroked this frame) to the recent ones, oldest first, each with its checkpoint.
 void TrackLine::keepFresh(int first, int last, int segments)
 {
-    const QVector<QPoint>& fresh = freshPixels();
-    const QVector<Mark>& marks = freshMarks();
+    const std::vector<QPoint>& fresh = freshPixels();
+    const std::vector<Mark>& marks = freshMarks();
     for (int j = last; j >= first; --j) {
-        const int begin = marks.at(j).pixelStart;
-        const int end = j + 1 < marks.size() ? marks.at(j + 1).pixelStart : fresh.size();
+        const int begin = marks[j].pixelStart;
+        const int end = j + 1 < int(marks.size()) ? marks[j + 1].pixelStart : int(fresh.size());
         const qsizetype at = m_recent.size();
         m_recent.resize(at + (end - begin));
         std::copy(fresh.cbegin() + begin, fresh.cbegin() + end, m_recent.begin() + at);
-        m_checkpoints.append({ segments - 1 - j, int(m_recent.size()), marks.at(j).state });
+        m_checkpoints.append({ segments - 1 - j, int(m_recent.size()), marks[j].state });
     }
 }
 
