@@ -1,6 +1,7 @@
 #include "race/ship.h"
 
 #include "map/projection.h"
+#include "race/hulltint.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -63,6 +64,18 @@ QCache<IconKey, QPixmap>& iconCache()
 {
     static QCache<IconKey, QPixmap> cache(2048);
     return cache;
+}
+
+// The sprite strip's pixels, converted once per strip.
+const QImage& stripImage(const QPixmap& strip)
+{
+    static qint64 key = 0;
+    static QImage image;
+    if (key != strip.cacheKey() || image.isNull()) {
+        image = hullStripImage(strip.toImage());
+        key = strip.cacheKey();
+    }
+    return image;
 }
 
 // The label's box at the origin, by text; speeds repeat, so the set stays small.
@@ -344,14 +357,11 @@ void Ship::paintIcon()
         icon = *cached;
         return;
     }
-    QImage picture(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+    QImage picture;
     if (hasCell) {
-        picture.fill(color);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawPixmap(QRect(0, 0, kIconSize, kIconSize), strip, source);
+        picture = tintedHull(stripImage(strip), cell, color);
     } else {
+        picture = QImage(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
     }
     icon = QPixmap::fromImage(std::move(picture));

@@ -1,4 +1,5 @@
 #include "map/projection.h"
+#include "race/hulltint.h"
 #include "race/ship.h"
 
 #include <QPainter>
@@ -61,6 +62,29 @@ QPixmap markedStrip()
     return QPixmap::fromImage(strip);
 }
 
+// Every alpha value, in every position of the cells.
+QImage gradedStrip()
+{
+    QImage strip(32 * kStripCells, 32, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < strip.width(); ++x)
+            strip.setPixelColor(x, y, QColor(255, 255, 255, (x * 7 + y * 13) % 256));
+    }
+    return strip;
+}
+
+// The picture as a painter makes it: the colour, then the cell over it in DestinationIn mode.
+QImage paintedHull(const QPixmap& strip, int cell, const QColor& colour)
+{
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawPixmap(QRect(0, 0, 32, 32), strip, QRect(32 * cell, 0, 32, 32));
+    return picture;
+}
+
 void loadFixes(Ship& ship, const QList<TrackFix>& fixes)
 {
     for (const TrackFix& f : fixes)
@@ -119,6 +143,8 @@ private slots:
     void trackLine_data();
     void trackLine();
     void hiddenBoatIsPlacedButNotDrawn();
+    void tintMatchesThePainter_data();
+    void tintMatchesThePainter();
 };
 
 void TestShipItem::drawsPictureLabelAndCircle_data()
@@ -283,6 +309,33 @@ void TestShipItem::hiddenBoatIsPlacedButNotDrawn()
     QCOMPARE(ship.trackPath.size(), 2);
     const QImage image = render(ship);
     QVERIFY(boxOf(image, [](const QColor& c) { return c.alpha() > 0; }).isNull());
+}
+
+void TestShipItem::tintMatchesThePainter_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("blue") << kBoatColour;
+    QTest::newRow("yellow") << QColor(255, 215, 0);
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("odd channels") << QColor(1, 127, 254);
+    QTest::newRow("translucent") << QColor(200, 30, 90, 128);
+}
+
+void TestShipItem::tintMatchesThePainter()
+{
+    QFETCH(QColor, colour);
+    const QString dataDir = qEnvironmentVariable("MARIVO_SOURCE_DIR") + QStringLiteral("/data");
+    const QPixmap shipped(dataDir + QStringLiteral("/sprites/shipstrip.png"));
+    QVERIFY(!shipped.isNull());
+    const QPixmap graded = QPixmap::fromImage(gradedStrip());
+    for (const QPixmap& strip : { shipped, graded }) {
+        const QImage image = hullStripImage(strip.toImage());
+        for (int cell = 0; cell < kStripCells; ++cell) {
+            if (tintedHull(image, cell, colour) != paintedHull(strip, cell, colour))
+                QFAIL(qPrintable(QStringLiteral("cell %1 differs").arg(cell)));
+        }
+    }
 }
 
 QTEST_MAIN(TestShipItem)

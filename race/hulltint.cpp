@@ -1,0 +1,34 @@
+#include "race/hulltint.h"
+
+namespace {
+
+constexpr int kCell = 32;
+
+// Each channel of a premultiplied pixel times a / 255, rounded as the raster engine does.
+QRgb byteMul(QRgb x, uint a)
+{
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return QRgb(uint(t) | uint(t >> 24));
+}
+
+} // namespace
+
+QImage hullStripImage(const QImage& strip)
+{
+    return strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage tintedHull(const QImage& strip, int cell, const QColor& colour)
+{
+    QImage picture(kCell, kCell, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    for (int y = 0; y < kCell; ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(strip.constScanLine(y)) + kCell * cell;
+        auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < kCell; ++x)
+            target[x] = byteMul(target[x], qAlpha(source[x]));
+    }
+    return picture;
+}
