@@ -43,6 +43,8 @@ MainWindow::MainWindow(QWidget* parent)
     followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
 
     scheme = new Scheme(this);
+    // every boat moves on every replay step and clicks are the view's, so an index only costs
+    scheme->setItemIndexMethod(QGraphicsScene::NoIndex);
     scheme->setSceneRect(0, 0, 1000, 1000);
     karte = new Karte(scheme, this);
     karte->centerOn(0, 0);
