@@ -263,8 +263,15 @@ QRectF Ship::placeTrack(const MapProjection* view)
     const auto inViewport = [&](QPoint p) {
         return anyViewport && p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
     };
+    // with three-hour tails the line is cut anew each time; the fix of every point lets the
+    // drawing find the segments it had before
+    QVector<int>* fixes = completeTrack ? nullptr : &m_pointFixes;
+    m_pointFixes.clear();
+    if (fixes)
+        fixes->append(INT_MAX);
     QPoint previous = pixelPos;
     bool repeated = false;
+    int repeatFix = -1;
     bool spliced = false;
     int anchor = -1; // newest fix below `newest` whose pixel is appended
     qsizetype anchorEnd = 0;
@@ -275,11 +282,17 @@ QRectF Ship::placeTrack(const MapProjection* view)
         const QPoint p = m_trackCache.pixel(i, trk, *view);
         if (p == previous) {
             repeated = true;
+            repeatFix = i;
             continue;
         }
-        if (repeated && (out.size() == 1 || !inViewport(previous)))
+        if (repeated && (out.size() == 1 || !inViewport(previous))) {
             out.append(previous);
+            if (fixes)
+                fixes->append(repeatFix);
+        }
         out.append(p);
+        if (fixes)
+            fixes->append(i);
         previous = p;
         repeated = false;
         if (anchor < 0 && i < newest) {
@@ -291,8 +304,11 @@ QRectF Ship::placeTrack(const MapProjection* view)
             break;
         }
     }
-    if (repeated)
+    if (repeated) {
         out.append(previous);
+        if (fixes)
+            fixes->append(repeatFix);
+    }
 
     if (spliced) {
         // swap the old head in front of the kept tail for the new one
@@ -429,7 +445,10 @@ void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         const int kept = m_older.anchor >= 0 && m_older.pathSize == trackPath.size()
             ? int(trackPath.size() - m_older.start)
             : 0;
-        if (!m_line.paint(painter, trackPath, m_lineVersion, kept))
+        const bool drawn = !completeTrack && m_pointFixes.size() == trackPath.size()
+            ? m_line.paintWindow(painter, trackPath, m_pointFixes)
+            : m_line.paint(painter, trackPath, m_lineVersion, kept);
+        if (!drawn)
             painter->drawPath(shape());
     }
 }

@@ -106,4 +106,5 @@ private:
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
     TrackLine m_line; // pixels of trackPath's older part, kept between frames
     quint64 m_lineVersion = 0; // changes whenever trackPath is built anew
+    QVector<int> m_pointFixes; // with tails: the fix of each point of trackPath
 };

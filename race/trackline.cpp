@@ -47,6 +47,7 @@ bool byRowAndColumn(QPoint a, QPoint b)
 
 void TrackLine::clear()
 {
+    clearWindow();
     m_segments = 0;
     m_hasBase = false;
     m_base.clear();
@@ -54,8 +55,7 @@ void TrackLine::clear()
     m_checkpoints.clear();
 }
 
-bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
-                      int keptSegments)
+bool TrackLine::target(QPainter* painter, Target& out)
 {
     // only where the stroke is the engine's aliased one-pixel line in one opaque colour, so
     // the order and repetition of pixels cannot show
@@ -76,9 +76,24 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
         || !integral(matrix.dy()))
         return false;
     const QPaintDevice* device = engine->paintDevice();
-    const QSize size(device->width(), device->height());
-    if (size.isEmpty() || size.width() > kDeviceLimit || size.height() > kDeviceLimit)
+    out.size = QSize(device->width(), device->height());
+    if (out.size.isEmpty() || out.size.width() > kDeviceLimit
+        || out.size.height() > kDeviceLimit)
         return false;
+    out.shift = QPoint(int(matrix.dx()), int(matrix.dy()));
+    out.caps = pen.capStyle() != Qt::FlatCap;
+    return true;
+}
+
+bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
+                      int keptSegments)
+{
+    Target target;
+    if (!TrackLine::target(painter, target))
+        return false;
+    const QPoint shift = target.shift;
+    const QSize size = target.size;
+    const bool caps = target.caps;
 
     const int n = path.size();
     if (n < 2)
@@ -86,9 +101,7 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
     if (path.first() == path.last())
         return false; // a closed line joins its ends; rare, left to the stroke
 
-    const QPoint shift(int(matrix.dx()), int(matrix.dy()));
     const QPointF offset(shift);
-    const bool caps = pen.capStyle() != Qt::FlatCap;
     const Hairline line(size, shift);
     const int segments = n - 1;
     // the first segment carries the start cap and is never kept
@@ -203,4 +216,156 @@ void TrackLine::settle()
     for (Checkpoint& c : m_checkpoints)
         c.recentEnd -= moved;
     m_hasBase = true;
+}
+
+bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygonF& path,
+                            const QVector<int>& fixes, int j) const
+{
+    return kept.newer == fixes.at(j) && kept.older == fixes.at(j + 1) && kept.from == path.at(j)
+        && kept.to == path.at(j + 1);
+}
+
+bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVector<int>& fixes)
+{
+    Target target;
+    if (!TrackLine::target(painter, target))
+        return false;
+    const int n = path.size();
+    if (n < 2)
+        return true;
+    if (path.first() == path.last() || fixes.size() != n)
+        return false;
+    if (target.shift != m_windowTarget.shift || target.size != m_windowTarget.size
+        || target.caps != m_windowTarget.caps) {
+        clearWindow();
+        m_windowTarget = target;
+    }
+
+    const Hairline line(target.size, target.shift);
+    const QPointF offset(target.shift);
+    const int segments = n - 1;
+    const int last = segments - 1;
+    const auto capsOf = [&](int j) {
+        int caps = Hairline::NoCaps;
+        if (target.caps && j == 0)
+            caps |= Hairline::CapBegin;
+        if (target.caps && j == last)
+            caps |= Hairline::CapEnd;
+        return caps;
+    };
+    std::vector<QPoint>& fresh = freshPixels();
+    std::vector<Mark>& marks = freshMarks();
+    fresh.clear();
+    marks.clear();
+
+    // Kept are the segments between the boat's and the last, which carry no cap. Stroke from
+    // the boat until a kept segment comes with the same joining state; from there the kept
+    // ones are drawn if they are the rest of the line up to its last segment.
+    Hairline::State state;
+    int first = segments; // path segment from which on kept ones are drawn
+    int keptTop = -1; // their range in m_window
+    int keptLow = -1;
+    bool tried = false;
+    int c = int(m_window.size()) - 1;
+    for (int j = 0; j < segments; ++j) {
+        while (c >= m_windowBegin && m_window[c].newer > fixes.at(j))
+            --c;
+        if (!tried && j > 0 && j < last && c >= m_windowBegin && m_window[c].state == state
+            && sameSegment(m_window[c], path, fixes, j)) {
+            tried = true;
+            int low = c;
+            bool rest = true;
+            for (int k = j + 1; rest && k < last; ++k) {
+                --low;
+                rest = low >= m_windowBegin && sameSegment(m_window[low], path, fixes, k);
+            }
+            if (rest) {
+                first = j;
+                keptTop = c;
+                keptLow = low;
+                break;
+            }
+        }
+        marks.push_back({ int(fresh.size()), state });
+        line.segment(path.at(j) + offset, path.at(j + 1) + offset, capsOf(j), state, fresh);
+    }
+    const int headPixels = int(fresh.size());
+
+    // the last segment, with its end cap: kept too if it is the same as before
+    bool lastKept = false;
+    if (keptTop >= 0) {
+        state = m_window[keptLow].after;
+        lastKept = m_hasLast && m_last.state == state && sameSegment(m_last, path, fixes, last);
+        if (!lastKept) {
+            m_last = WindowSegment { fixes.at(last), fixes.at(last + 1), path.at(last),
+                                     path.at(last + 1), 0, state, state };
+            line.segment(path.at(last) + offset, path.at(last + 1) + offset, capsOf(last),
+                         state, fresh);
+            m_lastPixels.assign(fresh.cbegin() + headPixels, fresh.cend());
+            m_hasLast = true;
+        }
+    } else {
+        // stroked with the rest
+        const int begin = marks[last].pixelStart;
+        m_last = WindowSegment { fixes.at(last), fixes.at(last + 1), path.at(last),
+                                 path.at(last + 1), 0, marks[last].state, state };
+        m_lastPixels.assign(fresh.cbegin() + begin, fresh.cbegin() + headPixels);
+        m_hasLast = true;
+    }
+
+    if (!fresh.empty())
+        painter->drawPoints(fresh.data(), int(fresh.size()));
+    if (keptTop >= 0) {
+        const int begin = windowPixelStart(keptLow);
+        const int end = m_window[keptTop].pixelEnd;
+        if (end > begin)
+            painter->drawPoints(m_windowPixels.data() + begin, end - begin);
+        if (lastKept && !m_lastPixels.empty())
+            painter->drawPoints(m_lastPixels.data(), int(m_lastPixels.size()));
+    }
+
+    // keep the segments between the boat's and the last, oldest first
+    if (keptTop >= 0) {
+        m_window.resize(keptTop + 1);
+        m_windowPixels.resize(m_window[keptTop].pixelEnd);
+        m_windowBegin = keptLow;
+    } else {
+        m_window.clear();
+        m_windowPixels.clear();
+        m_windowBegin = 0;
+    }
+    for (int j = std::min(first, last) - 1; j >= 1; --j) {
+        const bool inHead = j + 1 < first;
+        const int begin = marks[j].pixelStart;
+        const int end = inHead ? marks[j + 1].pixelStart : headPixels;
+        m_windowPixels.insert(m_windowPixels.end(), fresh.cbegin() + begin,
+                              fresh.cbegin() + end);
+        m_window.push_back({ fixes.at(j), fixes.at(j + 1), path.at(j), path.at(j + 1),
+                             int(m_windowPixels.size()), marks[j].state,
+                             inHead ? marks[j + 1].state : m_window[keptTop].state });
+    }
+    // drop what the window left behind once it is most of the store
+    if (m_windowBegin > 64 && 2 * m_windowBegin > int(m_window.size())) {
+        const int dropped = windowPixelStart(m_windowBegin);
+        m_window.erase(m_window.begin(), m_window.begin() + m_windowBegin);
+        m_windowPixels.erase(m_windowPixels.begin(), m_windowPixels.begin() + dropped);
+        for (WindowSegment& s : m_window)
+            s.pixelEnd -= dropped;
+        m_windowBegin = 0;
+    }
+    return true;
+}
+
+int TrackLine::windowPixelStart(int i) const
+{
+    return i > 0 ? m_window[i - 1].pixelEnd : 0;
+}
+
+void TrackLine::clearWindow()
+{
+    m_window.clear();
+    m_windowPixels.clear();
+    m_windowBegin = 0;
+    m_hasLast = false;
+    m_lastPixels.clear();
 }

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QSize>
 #include <QVector>
+#include <vector>
 
 class QPainter;
 
@@ -19,9 +20,35 @@ public:
     // are the same as at the previous call for as long as `version` stays.
     bool paint(QPainter* painter, const QPolygonF& path, quint64 version, int keptSegments);
 
+    // The same for a line that is cut at its older end as it moves on: `fixes` names the
+    // fix each point of path comes from, newest first, the boat INT_MAX; segments that
+    // join the same fixes at the same pixels as at the previous call are kept.
+    bool paintWindow(QPainter* painter, const QPolygonF& path, const QVector<int>& fixes);
+
     void clear();
 
 private:
+    struct Target {
+        QPoint shift; // device = painter coordinates + shift
+        QSize size;
+        bool caps = true;
+    };
+    static bool target(QPainter* painter, Target& out);
+
+    // One kept segment of a windowed line.
+    struct WindowSegment {
+        int newer; // fixes of its two ends
+        int older;
+        QPointF from;
+        QPointF to;
+        int pixelEnd; // its pixels end here in m_windowPixels
+        Hairline::State state; // the joining state it is stroked with
+        Hairline::State after; // and hands on
+    };
+    bool sameSegment(const WindowSegment& kept, const QPolygonF& path,
+                     const QVector<int>& fixes, int j) const;
+    int windowPixelStart(int i) const;
+    void clearWindow();
     // A place from which on the kept pixels can be drawn as they are: segment k, counted
     // from the oldest, and the joining state the line arrives there with.
     struct Checkpoint {
@@ -47,4 +74,13 @@ private:
     QVector<QPoint> m_recent;
     QVector<Checkpoint> m_checkpoints; // ascending; with a base, the first marks its end
     bool m_hasBase = false;
+
+    // the windowed line's kept segments, oldest first from m_windowBegin on, and its last
+    Target m_windowTarget;
+    std::vector<WindowSegment> m_window;
+    std::vector<QPoint> m_windowPixels;
+    int m_windowBegin = 0;
+    WindowSegment m_last {};
+    std::vector<QPoint> m_lastPixels;
+    bool m_hasLast = false;
 };

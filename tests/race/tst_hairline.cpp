@@ -85,6 +85,8 @@ class TestHairline : public QObject {
 private slots:
     void matchesTheStroke_data();
     void matchesTheStroke();
+    void windowFollowsTheBoat_data();
+    void windowFollowsTheBoat();
     void leavesOtherPaintingToTheStroke_data();
     void leavesOtherPaintingToTheStroke();
 };
@@ -149,6 +151,63 @@ void TestHairline::matchesTheStroke()
             QVERIFY2(drawn(trackLine, longer, setup, 1, keptNow) == stroked(longer, setup),
                      qPrintable(what + QStringLiteral(", grown %1 times").arg(g + 1)));
         }
+    }
+}
+
+void TestHairline::windowFollowsTheBoat_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("outside");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("pixel steps") << 1 << 0 << int(Qt::SquareCap);
+    QTest::newRow("short steps across the edges") << 4 << 5 << int(Qt::SquareCap);
+    QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap);
+}
+
+// A line cut at both ends as a boat sails on: new fixes at the boat, old ones dropped at the
+// window's end, sometimes a jump; every frame must equal the stroke of the whole line.
+void TestHairline::windowFollowsTheBoat()
+{
+    QFETCH(int, step);
+    QFETCH(int, outside);
+    QFETCH(int, cap);
+    const Setup setup { QPoint(), Qt::PenCapStyle(cap), QRect() };
+
+    std::mt19937 rng(step * 31 + outside);
+    const QPolygonF course = randomLine(rng, 3000, step, outside); // oldest first
+    std::uniform_int_distribution<int> advance(0, 2);
+    std::uniform_int_distribution<int> jitter(-1, 1);
+    TrackLine trackLine;
+    int newest = 200;
+    int oldest = 60;
+    for (int frame = 0; frame < 600; ++frame) {
+        if (frame % 97 == 96) {
+            newest -= 50; // back in time
+            oldest -= 50;
+        } else {
+            newest += advance(rng);
+            oldest += advance(rng);
+            oldest = std::min(oldest, newest - 2);
+        }
+        QPolygonF path;
+        QVector<int> fixes;
+        path << course.at(newest) + QPointF(jitter(rng), jitter(rng)); // the boat
+        fixes << INT_MAX;
+        for (int i = newest; i >= oldest; --i) {
+            if (course.at(i) == path.constLast())
+                continue; // repeated pixels are left out
+            path << course.at(i);
+            fixes << i;
+        }
+        if (path.size() < 2 || path.first() == path.last())
+            continue;
+        QImage image = blank();
+        QPainter painter(&image);
+        prepare(painter, setup, Qt::darkBlue);
+        QVERIFY(trackLine.paintWindow(&painter, path, fixes));
+        painter.end();
+        if (image != stroked(path, setup))
+            QFAIL(qPrintable(QStringLiteral("frame %1 draws other pixels").arg(frame)));
     }
 }
 

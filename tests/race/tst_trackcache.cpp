@@ -130,6 +130,7 @@ private slots:
     void followsAppendedFixesAndZoom();
     void trackLineDrawsTheSamePixels_data();
     void trackLineDrawsTheSamePixels();
+    void keptLineMatchesAFreshPlacement_data();
     void keptLineMatchesAFreshPlacement();
 };
 
@@ -283,8 +284,16 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
 // placement must give what a boat placed for the first time gives, and every frame what
 // stroking the whole line gives, through steps, jumps back, pans, zooms, switching the complete
 // track off and on, and fixes arriving.
+void TestTrackCache::keptLineMatchesAFreshPlacement_data()
+{
+    QTest::addColumn<bool>("tails");
+    QTest::newRow("complete track") << false;
+    QTest::newRow("three-hour tails") << true;
+}
+
 void TestTrackCache::keptLineMatchesAFreshPlacement()
 {
+    QFETCH(bool, tails);
     MapProjection view;
     view.setZoom(11);
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
@@ -318,6 +327,7 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
     int fixes = 3000;
     setUp(*kept, fixes);
     kept->showIcon = false;
+    kept->completeTrack = !tails;
 
     int t = 1000 + 10 * 1200;
     for (int step = 0; step < 400; ++step) {
@@ -334,10 +344,10 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
             QVERIFY(view.computeTileWindow(kWidth, kHeight));
             break;
         case 35:
-            kept->completeTrack = false;
+            kept->completeTrack = tails;
             break;
         case 38:
-            kept->completeTrack = true;
+            kept->completeTrack = !tails;
             break;
         case 40:
             for (int i = fixes; i < fixes + 200; ++i) {
