@@ -275,9 +275,12 @@ QRectF Ship::placeTrack(const MapProjection* view)
     bool spliced = false;
     int anchor = -1; // newest fix below `newest` whose pixel is appended
     qsizetype anchorEnd = 0;
-    for (int i = newest; i >= 0; --i) {
-        // segment i ends at fix i + 1; the one crossing the limit is still drawn whole
-        if (!completeTrack && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
+    // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
+    // ascending times the walk's lowest fix is known beforehand.
+    const bool searched = !completeTrack && trk.timesAscending();
+    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit), 0) : 0;
+    for (int i = newest; i >= lowest; --i) {
+        if (!completeTrack && !searched && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
             break;
         const QPoint p = m_trackCache.pixel(i, trk, *view);
         if (p == previous) {

@@ -1,5 +1,7 @@
 #include "race/track.h"
 
+#include <algorithm>
+
 void Track::addFix(int time, double lat, double lng, double course)
 {
     TrackFix fix;
@@ -7,7 +9,16 @@ void Track::addFix(int time, double lat, double lng, double course)
     fix.lng = lng;
     fix.course = course;
     fix.time = time;
+    if (!m_fixes.isEmpty() && time < m_fixes.constLast().time)
+        m_timesAscending = false;
     m_fixes.append(fix);
+}
+
+int Track::lastAtOrBefore(int t) const
+{
+    const auto after = std::upper_bound(m_fixes.cbegin(), m_fixes.cend(), t,
+                                        [](int time, const TrackFix& f) { return time < f.time; });
+    return int(after - m_fixes.cbegin()) - 1;
 }
 
 TrackSegment Track::segment(int k) const

@@ -38,6 +38,12 @@ public:
     int segmentCount() const { return m_fixes.size() > 1 ? m_fixes.size() - 1 : 0; }
     TrackSegment segment(int k) const;
 
+    // Whether no fix is older than the one before it, as a well-behaved server sends them.
+    bool timesAscending() const { return m_timesAscending; }
+    // With times ascending: the last fix not later than t, or -1.
+    int lastAtOrBefore(int t) const;
+
 private:
     QVector<TrackFix> m_fixes;
+    bool m_timesAscending = true;
 };

@@ -313,15 +313,18 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
         m_hasLast = true;
     }
 
-    if (!fresh.empty())
-        painter->drawPoints(fresh.data(), int(fresh.size()));
+    // one call: each sets up the engine's line drawing anew
     if (keptTop >= 0) {
-        const int begin = windowPixelStart(keptLow);
-        const int end = m_window[keptTop].pixelEnd;
-        if (end > begin)
-            painter->drawPoints(m_windowPixels.data() + begin, end - begin);
-        if (lastKept && !m_lastPixels.empty())
-            painter->drawPoints(m_lastPixels.data(), int(m_lastPixels.size()));
+        const int freshEnd = int(fresh.size());
+        fresh.insert(fresh.end(), m_windowPixels.cbegin() + windowPixelStart(keptLow),
+                     m_windowPixels.cbegin() + m_window[keptTop].pixelEnd);
+        if (lastKept)
+            fresh.insert(fresh.end(), m_lastPixels.cbegin(), m_lastPixels.cend());
+        if (!fresh.empty())
+            painter->drawPoints(fresh.data(), int(fresh.size()));
+        fresh.resize(freshEnd);
+    } else if (!fresh.empty()) {
+        painter->drawPoints(fresh.data(), int(fresh.size()));
     }
 
     // keep the segments between the boat's and the last, oldest first
