@@ -271,8 +271,9 @@ void TestShipItem::trackLine_data()
     QTest::newRow("recent only, boat on a fix older than three hours")
         << QList<int> { t - 20000, t - 11000 } << t << false << QList<int> {};
     QTest::newRow("recent only, a fix out of order: the walk stops at the first old leg")
-        << QList<int> { t - 20000, t - 5000, t - 11000, t - 100, t + 500 } << t << false
-        << QList<int> { 3, 2 };
+        << QList<int> { t - 20000, t - 19000, t - 18000, t - 17000, t - 5000, t - 11000,
+                        t - 100, t + 500 }
+        << t << false << QList<int> { 6, 5 };
 }
 
 void TestShipItem::trackLine()
