@@ -38,6 +38,12 @@ bool integral(double v)
     return std::floor(v) == v && std::abs(v) < kDeviceLimit;
 }
 
+// exactly equal; QPointF's own comparison allows for rounding
+bool same(QPointF a, QPointF b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+
 bool byRowAndColumn(QPoint a, QPoint b)
 {
     return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
@@ -109,7 +115,7 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
 
     const bool valid = m_segments > 0 && version == m_version && shift == m_shift
         && size == m_device && caps == m_caps && m_segments <= kept
-        && path.at(n - 1) == m_oldest && path.at(n - 1 - m_segments) == m_top;
+        && same(path.at(n - 1), m_oldest) && same(path.at(n - 1 - m_segments), m_top);
     if (!valid)
         clear();
 
@@ -219,10 +225,10 @@ void TrackLine::settle()
 }
 
 bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygonF& path,
-                            const QVector<int>& fixes, int j) const
+                            const QVector<int>& fixes, int j)
 {
-    return kept.newer == fixes.at(j) && kept.older == fixes.at(j + 1) && kept.from == path.at(j)
-        && kept.to == path.at(j + 1);
+    return kept.newer == fixes[j] && kept.older == fixes[j + 1] && same(kept.from, path[j])
+        && same(kept.to, path[j + 1]);
 }
 
 bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVector<int>& fixes)

@@ -45,8 +45,8 @@ private:
         Hairline::State state; // the joining state it is stroked with
         Hairline::State after; // and hands on
     };
-    bool sameSegment(const WindowSegment& kept, const QPolygonF& path,
-                     const QVector<int>& fixes, int j) const;
+    static bool sameSegment(const WindowSegment& kept, const QPolygonF& path,
+                            const QVector<int>& fixes, int j);
     int windowPixelStart(int i) const;
     void clearWindow();
     // A place from which on the kept pixels can be drawn as they are: segment k, counted
