@@ -239,19 +239,34 @@ QRectF Ship::placeTrack(const MapProjection* view)
     m_trackCache.update(trk, *view, newest + 1);
     const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();
 
+    LineKey key;
+    key.track = &trk;
+    key.generation = m_trackCache.generation();
+    key.zoom = view->zoom;
+    key.tilesPerAxis = view->tilesPerAxis;
+    key.tilesTopLeft = view->tilesRect.topLeft();
+    key.offset = view->offset;
+    key.viewport = viewport;
+    key.pathSize = trackPath.size();
+
     OlderLine& older = m_older;
-    const bool kept = older.anchor >= 0 && older.track == &trk
-        && older.generation == m_trackCache.generation() && older.zoom == view->zoom
-        && older.tilesPerAxis == view->tilesPerAxis
-        && older.tilesTopLeft == view->tilesRect.topLeft() && older.offset == view->offset
-        && older.viewport == viewport && older.pathSize == trackPath.size();
+    const bool kept = older.anchor >= 0 && older.key == key;
     // the anchor's pixel differs from the next fix's, so the walk always appends it
     const int spliceAt
         = completeTrack && kept && older.anchor < newest && newest - older.anchor <= kSpliceSpan
         ? older.anchor
         : -1;
 
-    QPolygonF& out = spliceAt >= 0 ? m_head : trackPath;
+    // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
+    // ascending times the walk's lowest fix is known beforehand.
+    const bool searched = !completeTrack && trk.timesAscending();
+    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit), 0) : 0;
+    const bool joinable = searched && m_tails.valid && m_tails.key == key
+        && lowest >= m_tails.lowest && m_pointFixes.size() == trackPath.size();
+    if (joinable)
+        m_oldFixes.swap(m_pointFixes);
+
+    QPolygonF& out = spliceAt >= 0 || joinable ? m_head : trackPath;
     out.clear();
     out.append(pixelPos);
     // Repeated pixels are left out where the line draws the same without them: not at
@@ -275,10 +290,8 @@ QRectF Ship::placeTrack(const MapProjection* view)
     bool spliced = false;
     int anchor = -1; // newest fix below `newest` whose pixel is appended
     qsizetype anchorEnd = 0;
-    // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
-    // ascending times the walk's lowest fix is known beforehand.
-    const bool searched = !completeTrack && trk.timesAscending();
-    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit), 0) : 0;
+    int joinAt = -1; // where the walk meets the previous line
+    qsizetype oldAt = 1;
     for (int i = newest; i >= lowest; --i) {
         if (!completeTrack && !searched && i + 1 < trk.size() && trk.fix(i + 1).time <= limit)
             break;
@@ -298,6 +311,16 @@ QRectF Ship::placeTrack(const MapProjection* view)
             fixes->append(i);
         previous = p;
         repeated = false;
+        if (joinable) {
+            // the previous line starts a run at this fix too: from here on both walks agree
+            while (oldAt < m_oldFixes.size() && m_oldFixes[oldAt] > i)
+                ++oldAt;
+            if (oldAt < m_oldFixes.size() && m_oldFixes[oldAt] == i
+                && trackPath[oldAt] == QPointF(p) && trackPath[oldAt - 1] != QPointF(p)) {
+                joinAt = int(oldAt);
+                break;
+            }
+        }
         if (anchor < 0 && i < newest) {
             anchor = i;
             anchorEnd = out.size();
@@ -313,6 +336,17 @@ QRectF Ship::placeTrack(const MapProjection* view)
             fixes->append(repeatFix);
     }
 
+    if (joinAt >= 0)
+        joinTails(joinAt, lowest);
+    if (joinable)
+        trackPath.swap(m_head);
+    if (!completeTrack) {
+        m_tails.valid = true;
+        m_tails.lowest = lowest;
+    } else {
+        m_tails.valid = false;
+    }
+
     if (spliced) {
         // swap the old head in front of the kept tail for the new one
         const qsizetype headSize = m_head.size();
@@ -324,11 +358,11 @@ QRectF Ship::placeTrack(const MapProjection* view)
         // the new anchor's tail: the head beyond it and the old tail
         Extent tail;
         tail.add(m_head.constData() + anchorEnd, headSize - anchorEnd);
-        if (older.start < older.pathSize)
+        if (older.start < older.key.pathSize)
             tail.add(older.minX, older.minY, older.maxX, older.maxY);
         older.anchor = anchor;
         older.start = anchorEnd;
-        older.pathSize = trackPath.size();
+        older.key.pathSize = trackPath.size();
         if (!tail.empty)
             older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
             older.maxY = tail.maxY;
@@ -348,21 +382,39 @@ QRectF Ship::placeTrack(const MapProjection* view)
         tail.add(trackPath.constData() + anchorEnd, trackPath.size() - anchorEnd);
         older.anchor = anchor;
         older.start = anchorEnd;
-        older.generation = m_trackCache.generation();
-        older.track = &trk;
-        older.zoom = view->zoom;
-        older.tilesPerAxis = view->tilesPerAxis;
-        older.tilesTopLeft = view->tilesRect.topLeft();
-        older.offset = view->offset;
-        older.viewport = viewport;
-        older.pathSize = trackPath.size();
+        older.key = key;
+        older.key.pathSize = trackPath.size();
         if (!tail.empty)
             older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
             older.maxY = tail.maxY;
     }
+    m_tails.key = key;
+    m_tails.key.pathSize = trackPath.size();
     Extent all = tail;
     all.add(trackPath.constData(), completeTrack && anchor >= 0 ? anchorEnd : trackPath.size());
     return all.rect();
+}
+
+// The new head in m_head (with its fixes in m_pointFixes) ends with the point the previous
+// line, still in trackPath, has at `joinAt`; the previous line goes on from there. It is cut
+// after its last point at or above the lowest fix; a run of one pixel cut there ends in a
+// repeat of its pixel, as the walk ends a line. (A repeat point at the cut already is one:
+// its run's oldest fix is the lowest.)
+void Ship::joinTails(int joinAt, int lowest)
+{
+    int end = int(m_oldFixes.size()) - 1;
+    while (end > joinAt && m_oldFixes[end] < lowest)
+        --end;
+    const qsizetype from = joinAt + 1;
+    const qsizetype count = end + 1 - from;
+    const qsizetype at = m_head.size();
+    m_head.resize(at + count);
+    std::copy(trackPath.cbegin() + from, trackPath.cbegin() + from + count, m_head.begin() + at);
+    m_pointFixes.append(m_oldFixes.mid(from, count));
+    if (m_oldFixes[end] > lowest) {
+        m_head.append(trackPath[end]);
+        m_pointFixes.append(lowest);
+    }
 }
 
 void Ship::paintIcon()
@@ -445,7 +497,7 @@ void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         pen.setWidth(follow ? 2 : 1);
         pen.setColor(displayTrack->color);
         painter->setPen(pen);
-        const int kept = m_older.anchor >= 0 && m_older.pathSize == trackPath.size()
+        const int kept = m_older.anchor >= 0 && m_older.key.pathSize == trackPath.size()
             ? int(trackPath.size() - m_older.start)
             : 0;
         const bool drawn = !completeTrack && m_pointFixes.size() == trackPath.size()

@@ -78,8 +78,27 @@ public:
 private:
     QRectF computeBounds(const QRectF& line) const;
     QRectF placeTrack(const MapProjection* view);
+    void joinTails(int joinAt, int lowest);
 
     void paintIcon();
+
+    // What decides the pixels of a line besides its fixes.
+    struct LineKey {
+        const Track* track = nullptr;
+        quint64 generation = 0;
+        int zoom = 0;
+        double tilesPerAxis = 0.0;
+        QPoint tilesTopLeft;
+        QPoint offset;
+        QRect viewport;
+        qsizetype pathSize = 0; // trackPath's size when kept, to notice outside changes
+        bool operator==(const LineKey& o) const
+        {
+            return track == o.track && generation == o.generation && zoom == o.zoom
+                && tilesPerAxis == o.tilesPerAxis && tilesTopLeft == o.tilesTopLeft
+                && offset == o.offset && viewport == o.viewport && pathSize == o.pathSize;
+        }
+    };
 
     // The tail of trackPath beyond an anchor fix, as placeOnMap emits it once that fix's pixel
     // has been appended with the complete track shown. Only the pixels, the tile window and the
@@ -88,20 +107,23 @@ private:
     struct OlderLine {
         int anchor = -1; // fix index; -1: nothing kept
         qsizetype start = 0; // where the tail begins in trackPath
-        quint64 generation = 0;
-        const Track* track = nullptr;
-        int zoom = 0;
-        double tilesPerAxis = 0.0;
-        QPoint tilesTopLeft;
-        QPoint offset;
-        QRect viewport;
-        qsizetype pathSize = 0; // trackPath's size when kept, to notice outside changes
+        LineKey key;
         double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0; // of the tail, when not empty
+    };
+
+    // A line with tails as last placed: the next placement joins it where both walks meet
+    // the same fix in the same state, and cuts its end at the new limit.
+    struct TailsLine {
+        bool valid = false;
+        LineKey key;
+        int lowest = 0; // oldest fix walked
     };
 
     Track m_initialDisplayTrack;
     TrackCache m_trackCache; // displayed track in pixels at the view's zoom
     OlderLine m_older;
+    TailsLine m_tails;
+    QVector<int> m_oldFixes; // scratch: the fixes of the line being joined
     QPolygonF m_head; // scratch for the newest part of the line
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
     TrackLine m_line; // pixels of trackPath's older part, kept between frames

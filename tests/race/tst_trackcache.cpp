@@ -287,13 +287,17 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
 void TestTrackCache::keptLineMatchesAFreshPlacement_data()
 {
     QTest::addColumn<bool>("tails");
-    QTest::newRow("complete track") << false;
-    QTest::newRow("three-hour tails") << true;
+    QTest::addColumn<QPoint>("pan"); // of the view before the first placement
+    QTest::newRow("complete track") << false << QPoint();
+    QTest::newRow("three-hour tails") << true << QPoint();
+    QTest::newRow("three-hour tails across the viewport's edge") << true << QPoint(300, 0);
+    QTest::newRow("complete track across the viewport's edge") << false << QPoint(0, -250);
 }
 
 void TestTrackCache::keptLineMatchesAFreshPlacement()
 {
     QFETCH(bool, tails);
+    QFETCH(QPoint, pan);
     MapProjection view;
     view.setZoom(11);
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
@@ -309,6 +313,8 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
         lat += std::cos(heading) * 30.0 / 111200.0;
         lng += std::sin(heading) * 30.0 / 81300.0;
     }
+    view.panCentre(pan);
+    QVERIFY(view.computeTileWindow(kWidth, kHeight));
 
     QGraphicsScene scene(0, 0, kWidth, kHeight);
     auto setUp = [&](Ship& ship, int fixes) {
@@ -372,7 +378,8 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
         fresh->current = fresh->positionAt(t);
         fresh->replayTime = t;
         fresh->placeOnMap(&view);
-        QCOMPARE(kept->trackPath, fresh->trackPath);
+        if (kept->trackPath != fresh->trackPath)
+            QFAIL(qPrintable(QStringLiteral("step %1 places another line").arg(step)));
         QCOMPARE(kept->boundingRect(), fresh->boundingRect());
         delete fresh;
         if (shipImage(*kept) != strokedImage(*kept))
