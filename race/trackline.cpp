@@ -166,7 +166,17 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
         m_device = size;
         m_caps = caps;
         m_oldest = path.at(n - 1);
-        keepFresh(newestKept, segments - 1, segments);
+        // the older kept segments go straight to the base, the newest stay as stroked
+        const int baseSegments = kept - std::min(kept, kRecentSegments);
+        if (baseSegments > 0) {
+            const int newestBase = segments - baseSegments; // j
+            m_base = QVector<QPoint>(fresh.cbegin() + marks[newestBase].pixelStart, fresh.cend());
+            std::sort(m_base.begin(), m_base.end(), byRowAndColumn);
+            m_base.erase(std::unique(m_base.begin(), m_base.end()), m_base.end());
+            m_checkpoints.append({ baseSegments - 1, 0, marks[newestBase].state });
+            m_hasBase = true;
+        }
+        keepFresh(newestKept, segments - 1 - baseSegments, segments);
     } else if (reuse == m_checkpoints.size() - 1 && kept > m_segments) {
         // newer fixes joined the kept part
         keepFresh(newestKept, segments - 1 - m_segments, segments);

@@ -96,10 +96,9 @@ QImage plainTrackImage(const Ship& ship, const MapProjection& view)
     return image;
 }
 
-// The boat's own line stroked as a whole.
-QImage strokedImage(const Ship& ship)
+// The boat's own line stroked as a whole, into a kept image.
+void strokeInto(QImage& image, const Ship& ship)
 {
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QPen pen = painter.pen();
@@ -108,7 +107,13 @@ QImage strokedImage(const Ship& ship)
     pen.setColor(ship.displayTrack->color);
     painter.setPen(pen);
     painter.drawPath(ship.shape());
-    return image;
+}
+
+void paintInto(QImage& image, Ship& ship)
+{
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    ship.paint(&painter, nullptr, nullptr);
 }
 
 QImage shipImage(Ship& ship)
@@ -334,6 +339,9 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
     setUp(*kept, fixes);
     kept->showIcon = false;
     kept->completeTrack = !tails;
+    // two frames kept for the whole run: allocating them anew each step costs more than the test
+    QImage painted(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage stroked(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
 
     int t = 1000 + 10 * 1200;
     for (int step = 0; step < 400; ++step) {
@@ -382,7 +390,9 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
             QFAIL(qPrintable(QStringLiteral("step %1 places another line").arg(step)));
         QCOMPARE(kept->boundingRect(), fresh->boundingRect());
         delete fresh;
-        if (shipImage(*kept) != strokedImage(*kept))
+        paintInto(painted, *kept);
+        strokeInto(stroked, *kept);
+        if (painted != stroked)
             QFAIL(qPrintable(QStringLiteral("step %1 draws other pixels").arg(step)));
     }
 }
