@@ -14,6 +14,13 @@ void Track::addFix(int time, double lat, double lng, double course)
     m_fixes.append(fix);
 }
 
+void Track::makeRoom(qsizetype more)
+{
+    const qsizetype needed = m_fixes.size() + more;
+    if (needed > m_fixes.capacity())
+        m_fixes.reserve(std::max(needed, m_fixes.capacity() + m_fixes.capacity() / 4));
+}
+
 int Track::lastAtOrBefore(int t) const
 {
     const auto after = std::upper_bound(m_fixes.cbegin(), m_fixes.cend(), t,

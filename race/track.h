@@ -28,6 +28,9 @@ public:
 
     void addFix(int time, double lat, double lng, double course);
     void reserve(int count) { m_fixes.reserve(count); }
+    // Room for `more` fixes beyond the current ones, growing by at least a quarter: answers
+    // arrive one after another, and an exact fit each time would copy the track each time.
+    void makeRoom(qsizetype more);
 
     int size() const { return m_fixes.size(); }
     bool isEmpty() const { return m_fixes.isEmpty(); }

@@ -95,7 +95,7 @@ void MainWindow::storePositionAnswer(const QNetworkRequest& request, const QByte
     int previousTime = 0;
     int lastSeen = 0;
     int added = 0;
-    boat->track.reserve(boat->track.size() + lines.size());
+    boat->track.makeRoom(lines.size());
     for (const PositionLine& line : lines) {
         if (!line.ok) {
             std::printf(" shipidx (httpFinished) = %d, ungleich 5...\n", tag);
