@@ -162,6 +162,12 @@ QRectF Ship::placeTrack(const MapProjection* view)
         m_tails.valid = false;
     }
 
+    const auto keepExtent = [&older](const Extent& tail) {
+        if (!tail.empty)
+            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
+            older.maxY = tail.maxY;
+    };
+
     if (spliced) {
         // swap the old head in front of the kept tail for the new one
         const qsizetype headSize = m_head.size();
@@ -178,9 +184,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
         older.anchor = anchor;
         older.start = anchorEnd;
         older.key.pathSize = trackPath.size();
-        if (!tail.empty)
-            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
-            older.maxY = tail.maxY;
+        keepExtent(tail);
         Extent all = tail;
         all.add(m_head.constData(), anchorEnd);
         return all.rect();
@@ -199,9 +203,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
         older.start = anchorEnd;
         older.key = key;
         older.key.pathSize = trackPath.size();
-        if (!tail.empty)
-            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
-            older.maxY = tail.maxY;
+        keepExtent(tail);
     }
     m_tails.key = key;
     m_tails.key.pathSize = trackPath.size();

@@ -44,6 +44,17 @@ bool same(QPointF a, QPointF b)
     return a.x() == b.x() && a.y() == b.y();
 }
 
+// The caps of segment j of a line whose last segment is `last`: the pen's cap at both ends.
+int segmentCaps(bool caps, int j, int last)
+{
+    int out = Hairline::NoCaps;
+    if (caps && j == 0)
+        out |= Hairline::CapBegin;
+    if (caps && j == last)
+        out |= Hairline::CapEnd;
+    return out;
+}
+
 bool byRowAndColumn(QPoint a, QPoint b)
 {
     return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
@@ -137,12 +148,8 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
             break;
         }
         marks.push_back({ int(fresh.size()), state });
-        int segmentCaps = Hairline::NoCaps;
-        if (caps && j == 0)
-            segmentCaps |= Hairline::CapBegin;
-        if (caps && j == segments - 1)
-            segmentCaps |= Hairline::CapEnd;
-        line.segment(path.at(j) + offset, path.at(j + 1) + offset, segmentCaps, state, fresh);
+        line.segment(path.at(j) + offset, path.at(j + 1) + offset,
+                     segmentCaps(caps, j, segments - 1), state, fresh);
     }
 
     if (!fresh.empty())
@@ -261,14 +268,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
     const QPointF offset(target.shift);
     const int segments = n - 1;
     const int last = segments - 1;
-    const auto capsOf = [&](int j) {
-        int caps = Hairline::NoCaps;
-        if (target.caps && j == 0)
-            caps |= Hairline::CapBegin;
-        if (target.caps && j == last)
-            caps |= Hairline::CapEnd;
-        return caps;
-    };
+    const auto capsOf = [&](int j) { return segmentCaps(target.caps, j, last); };
     std::vector<QPoint>& fresh = freshPixels();
     std::vector<Mark>& marks = freshMarks();
     fresh.clear();
