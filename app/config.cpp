@@ -31,11 +31,19 @@ QString osmUrl()
     return fromEnv("MARIVO_OSM_URL", QStringLiteral("https://www.openstreetmap.org"));
 }
 
-int netTimeoutMs()
-{
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("MARIVO_NET_TIMEOUT", &ok);
-    return ok && seconds > 0 ? seconds * 1000 : 30000;
-}
+namespace {
+
+    int secondsFromEnv(const char* name, int fallbackSeconds)
+    {
+        bool ok = false;
+        const int seconds = qEnvironmentVariableIntValue(name, &ok);
+        return (ok && seconds > 0 ? seconds : fallbackSeconds) * 1000;
+    }
+
+} // namespace
+
+int netTimeoutMs() { return secondsFromEnv("MARIVO_NET_TIMEOUT", 30); }
+
+int tileTimeoutMs() { return secondsFromEnv("MARIVO_TILE_TIMEOUT", 20); }
 
 } // namespace config

@@ -13,5 +13,7 @@ QString tileBaseUrl();
 QString osmUrl();
 // Transfer time-out of a tracking-server request, in milliseconds.
 int netTimeoutMs();
+// Transfer time-out of a tile request, in milliseconds.
+int tileTimeoutMs();
 
 } // namespace config

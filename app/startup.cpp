@@ -14,6 +14,11 @@
 int runMarivo(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    return runMarivo(app);
+}
+
+int runMarivo(QApplication& app)
+{
     QFile styleFile(QStringLiteral("css/marivo.qss"));
     app.setStyleSheet(readStyleSheet(styleFile));
 
@@ -28,10 +33,11 @@ int runMarivo(int argc, char** argv)
 
     auto race = std::make_unique<Regatta>(window.get(), start.taskId, start.eventId);
 
-    if (window->lookForUpdate)
+    if (window->lookForUpdate && !window->wasClosed())
         window->checkForUpdate();
 
-    const int result = app.exec();
+    // a close during one of the waits above came before the event loop and its quit is lost
+    const int result = window->wasClosed() ? 0 : app.exec();
     race.reset();
     window.reset();
     return result;

@@ -159,6 +159,8 @@ void Karte::requestTile(const QPoint& tile)
     request.setAttribute(QNetworkRequest::User, tile);
     // the reply may come after a zoom change; it is saved under the zoom it was asked for
     request.setAttribute(kZoomAttribute, zoom);
+    // tiles come one at a time: a server that never answers must not stop the map
+    request.setTransferTimeout(config::tileTimeoutMs());
     tileManager->get(request);
 }
 

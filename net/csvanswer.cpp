@@ -130,9 +130,14 @@ PositionLine parsePositionLine(QStringView line)
     PositionLine out;
     if (splitFields(line, u';', f) != 5)
         return out;
+    // a time that is not a positive whole number would be stored as 1970 and asked again
+    out.time = parseInt32(f[2]);
+    if (out.time <= 0) {
+        out.time = 0;
+        return out;
+    }
     out.lat = parseDecimal(f[0]);
     out.lng = parseDecimal(f[1]);
-    out.time = parseInt32(f[2]);
     out.course = parseDecimal(f[3]);
     out.extra = parseDecimal(f[4]);
     out.ok = true;

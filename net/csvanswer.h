@@ -35,7 +35,7 @@ struct PositionLine {
     int time = 0;
     double course = 0.0;
     double extra = 0.0; // read but not used
-    bool ok = false; // false: not exactly 5 fields, the other members are 0
+    bool ok = false; // false: not exactly 5 fields or no positive time; the others are 0
 };
 
 // One line of a fleet answer: ten fields at "|", fields 2 and 8 unused.

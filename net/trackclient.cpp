@@ -6,6 +6,7 @@
 #include "ui/mainwindow.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QUrl>
 
 QString trackingUrl(const QString& path)
@@ -35,8 +36,11 @@ void sendTrackRequest(const QString& url, int tag, TrackRequestKind kind, int ev
         request.setAttribute(kEventAttribute, eventId);
         request.setAttribute(kBoatAttribute, boatId);
     }
-    mainWindow->manager->get(request);
+    // the fleet is waited for, so it goes ahead of any queued position requests
+    if (kind == TrackRequestKind::Fleet)
+        request.setPriority(QNetworkRequest::HighPriority);
+    QNetworkReply* reply = mainWindow->manager->get(request);
     mainWindow->setNetLedOn();
     if (kind == TrackRequestKind::Fleet)
-        mainWindow->waitForReply();
+        mainWindow->waitForReply(reply);
 }

@@ -20,6 +20,6 @@ QString trackingUrl(const QString& path);
 QNetworkRequest trackRequest(const QString& url);
 
 // Sends a fleet or position request through the main window's manager and counts the
-// indicator up. A fleet request then waits for the first handled reply.
+// indicator up. A fleet request then waits until its own reply was handled.
 void sendTrackRequest(const QString& url, int tag, TrackRequestKind kind, int eventId = 0,
                       int boatId = 0);

@@ -312,6 +312,8 @@ void Regatta::loadShipsNewPos()
 void Regatta::requestShipPos(Ship* boat, int index, int since)
 {
     boat->lastget = since;
-    if (boat->requestKind == QLatin1String("url") && window->autoLoad)
+    // asked once per load whether the race runs or is over: a finished race chosen from the
+    // menu has its fetch button disabled and would otherwise stay without fixes
+    if (boat->requestKind == QLatin1String("url"))
         sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, eventId, boat->id);
 }

@@ -81,6 +81,9 @@ void createSchema()
                    QCoreApplication::translate("QApplication",
                                                "Die Datenbank wird in der Version %1 neu angelegt.\n\n")
                        .arg(kSchemaVersion));
+    // all or nothing: a start killed half-way leaves a file without tables, made anew next time
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
     runAll({ "create table version (id int primary key,version int)" });
     writeVersion(QStringLiteral("INSERT INTO version (id, version) VALUES (0, :version)"));
     runAll({ "create table regatta (id INTEGER primary key,event_id int, task_id int, "
@@ -96,6 +99,9 @@ void createSchema()
         if (step.target >= 3)
             runAll(step.statements);
     }
+    if (!db.commit())
+        qWarning().noquote() << "createConnection, new schema not written:"
+                             << db.lastError().text();
 }
 
 // Fixes are read per boat and race in time order; this index answers that read without
@@ -114,6 +120,13 @@ bool isReadableDatabase()
     qWarning().noquote() << "createConnection," << kDatabaseFile
                          << "cannot be read:" << query.lastError().text();
     return false;
+}
+
+bool hasTables()
+{
+    QSqlQuery query;
+    return query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"))
+        && query.next() && query.value(0).toInt() > 0;
 }
 
 bool hasVersionRow()
@@ -182,7 +195,8 @@ bool createConnection()
         return false;
     }
 
-    if (!existed) {
+    // an empty file (a first start that was killed) is a new database, not version 0
+    if (!existed || !hasTables()) {
         createSchema();
     } else {
         const int version = storedSchemaVersion();

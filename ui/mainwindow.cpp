@@ -125,16 +125,31 @@ void MainWindow::buildSettingsPage()
     lookForUpdateBox->setChecked(lookForUpdate);
     completeTracksBox->setChecked(showCompleteTracks);
 
+    // The panel opens at a third of the window, so texts wrap instead of being cut off: the
+    // check box comes first and its text fills the rest of the row.
+    const auto wrapped = [](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text);
+        label->setWordWrap(true);
+        label->setBuddy(buddy);
+        return label;
+    };
+    const auto addSwitch = [&wrapped](QFormLayout* form, const QString& text, QCheckBox* box) {
+        form->addRow(box, wrapped(text, box));
+    };
     auto* network = new QGroupBox(tr("Netzwerk"));
     auto* networkForm = new QFormLayout(network);
-    networkForm->addRow(QStringLiteral("Letzte Abfrage der Postionsdaten"), lastQueryLabel);
-    networkForm->addRow(QStringLiteral("Positionsdaten automatisch herunterladen"), autoLoadBox);
-    networkForm->addRow(QStringLiteral("Fehlende Karten automatisch herunterladen"), loadMapsBox);
-    networkForm->addRow(QStringLiteral("Beim Start nach Programmupdates suchen"), lookForUpdateBox);
+    networkForm->addRow(
+        wrapped(QStringLiteral("Letzte Abfrage der Postionsdaten"), lastQueryLabel));
+    networkForm->addRow(lastQueryLabel);
+    addSwitch(networkForm, QStringLiteral("Positionsdaten automatisch herunterladen"), autoLoadBox);
+    addSwitch(
+        networkForm, QStringLiteral("Fehlende Karten automatisch herunterladen"), loadMapsBox);
+    addSwitch(
+        networkForm, QStringLiteral("Beim Start nach Programmupdates suchen"), lookForUpdateBox);
 
     auto* boats = new QGroupBox(tr("Boote"));
     auto* boatsForm = new QFormLayout(boats);
-    boatsForm->addRow(QStringLiteral("komplette Tracks anzeigen"), completeTracksBox);
+    addSwitch(boatsForm, QStringLiteral("komplette Tracks anzeigen"), completeTracksBox);
 
     settingsPage = new QWidget;
     auto* form = new QFormLayout(settingsPage);
@@ -285,8 +300,17 @@ void MainWindow::quit()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    windowsettings::save(this);
+    if (!m_closed)
+        windowsettings::save(this);
+    m_closed = true;
     event->accept();
+    emit closing();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    m_closed = false;
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::applyAutoLoad(bool on)
@@ -338,6 +362,11 @@ void MainWindow::toggleShowCompleteTracks()
     showCompleteTracks = completeTracksBox->isChecked();
     if (regatta) {
         prefsstore::writeShowCompleteTracks(regatta->id, showCompleteTracks);
+        // the catalogue entry is what the race is loaded from when chosen again
+        for (RegattaEntry* entry : std::as_const(races)) {
+            if (entry->id == regatta->id)
+                entry->showCompleteTracks = showCompleteTracks;
+        }
         for (Ship* ship : regatta->ships)
             ship->completeTrack = showCompleteTracks;
     }

@@ -61,8 +61,10 @@ public:
     void checkForUpdate();
     void disableNetControls();
     void enableNetControls();
-    // Runs a nested event loop until the next reply of the tracking manager was handled.
-    void waitForReply();
+    // Runs a nested event loop until `reply` was handled, or the window closed.
+    void waitForReply(QNetworkReply* reply);
+    // True once the window was closed; start-up then ends instead of entering its loop.
+    bool wasClosed() const { return m_closed; }
     // What the reply handler does with a good answer; `address` is where it came from.
     void handleAnswer(const QUrl& address, const QNetworkRequest& request, const QByteArray& body);
     // Ships of the active race, empty when no race is loaded.
@@ -152,9 +154,13 @@ public slots:
     void stopFollowing() override;
     void followShipAt(int x, int y) override;
 
+signals:
+    void closing();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildSettingsPage();
@@ -170,4 +176,5 @@ private:
     void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
 
     bool m_captureErrorShown = false;
+    bool m_closed = false;
 };

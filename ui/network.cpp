@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,7 +94,7 @@ void MainWindow::storePositionAnswer(const QNetworkRequest& request, const QByte
     answerstore::begin();
     answerstore::FixWriter writer;
     int previousTime = 0;
-    int lastSeen = 0;
+    int newest = 0;
     int added = 0;
     boat->track.makeRoom(lines.size());
     for (const PositionLine& line : lines) {
@@ -102,7 +103,7 @@ void MainWindow::storePositionAnswer(const QNetworkRequest& request, const QByte
             std::fflush(stdout);
             continue;
         }
-        lastSeen = line.time;
+        newest = std::max(newest, line.time);
         if (line.time == previousTime)
             continue;
         boat->track.addFix(line.time, line.lat, line.lng, line.course);
@@ -110,9 +111,10 @@ void MainWindow::storePositionAnswer(const QNetworkRequest& request, const QByte
         ++added;
         previousTime = line.time;
     }
-    if (lastSeen > 0) {
-        boat->fixCount += added;
-        boat->lastget = lastSeen;
+    boat->fixCount += added;
+    // the next poll asks from the newest accepted fix; an answer of older fixes never moves it back
+    if (newest > boat->lastget) {
+        boat->lastget = newest;
         answerstore::FixWriter::updateLastget(boat->id, boat->lastget);
     }
     lastQueryLabel->setText(
@@ -147,17 +149,26 @@ void MainWindow::storeFleetAnswer(const QNetworkRequest& request, const QByteArr
     answerstore::commit();
 }
 
-void MainWindow::waitForReply()
+void MainWindow::waitForReply(QNetworkReply* reply)
 {
+    // other replies (positions of the race just left, say) finish meanwhile and are handled,
+    // but only this one, its time-out or the window closing ends the wait
+    if (m_closed || reply->isFinished())
+        return;
     QEventLoop loop;
-    connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    connect(manager, &QNetworkAccessManager::finished, &loop, [&loop, reply](QNetworkReply* done) {
+        if (done == reply)
+            loop.quit();
+    });
+    connect(this, &MainWindow::closing, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 bool MainWindow::isServerUp()
 {
-    manager->get(trackRequest(trackingUrl(kProbePath)));
-    waitForReply();
+    QNetworkRequest request = trackRequest(trackingUrl(kProbePath));
+    request.setPriority(QNetworkRequest::HighPriority);
+    waitForReply(manager->get(request));
     return connected;
 }
 
@@ -237,8 +248,9 @@ void MainWindow::enableNetControls()
 
 bool MainWindow::newVersionAvailable()
 {
-    manager->get(trackRequest(trackingUrl(kVersionPath)));
-    waitForReply();
+    QNetworkRequest request = trackRequest(trackingUrl(kVersionPath));
+    request.setPriority(QNetworkRequest::HighPriority);
+    waitForReply(manager->get(request));
     return updateAvailable;
 }
 

@@ -1,14 +1,20 @@
+#include "support/racesupport.h"
+#include "support/scriptedserver.h"
 #include "support/testsupport.h"
 
 #include "app/startup.h"
 #include "app/stylesheet.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtTest>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
 
 namespace {
 
@@ -59,6 +65,7 @@ private slots:
     void missingStyleSheetIsEmpty();
     void withoutDatabaseFolder();
     void binaryWithoutDatabaseFolder();
+    void closedDuringStartupWait();
 };
 
 void TestStartup::styleSheet_data()
@@ -129,8 +136,51 @@ void TestStartup::binaryWithoutDatabaseFolder()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db"))));
 }
 
+// Start-up waits for the fleet before the event loop runs; a close in that wait must end the
+// program instead of leaving it running without a window.
+void TestStartup::closedDuringStartupWait()
+{
+    useClosedTileServer();
+    qputenv("MARIVO_NET_TIMEOUT", "5");
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    ScriptedServer server;
+    server.useForTracking();
+    server.script("getBoats.php", ScriptedReply::hold());
+    server.onRequest = [](const RecordedRequest& request) {
+        if (!request.path.contains("getBoats.php"))
+            return;
+        QTimer::singleShot(0, [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* window = qobject_cast<MainWindow*>(widget))
+                    window->close();
+            }
+        });
+    };
+    // a lost quit leaves the event loop running: end it from here so the test fails, not hangs
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+
+    const int code = runMarivo(*qApp);
+    guard.stop();
+    releaseRaceGlobals();
+    dropDefaultConnection();
+    qunsetenv("MARIVO_NET_TIMEOUT");
+
+    QCOMPARE(code, 0);
+    QCOMPARE(server.paths(), QStringList({ "/neuest/api/getBoats.php?rg=10&wf=88&csv=1" }));
+    QSettings settings(
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Marivo/Marivo.conf"),
+        QSettings::IniFormat);
+    QVERIFY(settings.contains(QStringLiteral("geomMainwindow")));
+}
+
 int main(int argc, char** argv)
 {
+    // settings go to a folder of the test's own, chosen before anything reads them
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     startWithoutDatabaseFolder();
     return runWidgetTest<TestStartup>(argc, argv, __FILE__);
 }

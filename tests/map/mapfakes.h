@@ -71,7 +71,7 @@ inline QColor tileColour(const Karte& karte, const QPoint& tile)
 }
 
 struct ScriptedReply {
-    int status = 200;
+    int status = 200; // 0: accept the request and never answer
     QByteArray body;
     QByteArray location; // for redirects
 };
@@ -141,6 +141,8 @@ private:
         QList<ScriptedReply>& queue = script[request.path];
         if (!queue.isEmpty())
             reply = queue.takeFirst();
+        if (reply.status == 0)
+            return;
 
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
         if (!reply.location.isEmpty())

@@ -60,7 +60,11 @@ private slots:
         server.requests.clear();
         server.script.clear();
     }
-    void cleanup() { workDir.reset(); }
+    void cleanup()
+    {
+        workDir.reset();
+        qunsetenv("MARIVO_TILE_TIMEOUT");
+    }
 
     void fetchesRightColumnFirstAndCachesOnDisk();
     void offlineFillsWindowWithPlaceholders();
@@ -197,6 +201,8 @@ void TestTiles::badReplyLeavesGreyTileUntilPannedAway_data()
     QTest::newRow("server error") << 500 << QByteArray();
     QTest::newRow("not an image") << 200 << QByteArray("<html>maintenance</html>");
     QTest::newRow("empty body") << 200 << QByteArray();
+    // tiles come one at a time, so a silent server must not hold the rest back
+    QTest::newRow("never answers") << 0 << QByteArray();
 }
 
 void TestTiles::badReplyLeavesGreyTileUntilPannedAway()
@@ -207,6 +213,7 @@ void TestTiles::badReplyLeavesGreyTileUntilPannedAway()
     const QPoint tile(558, 376);
     const QByteArray path = "/10/558/376.png";
     server.script[path] = { ScriptedReply { status, body, {} } };
+    qputenv("MARIVO_TILE_TIMEOUT", "1");
     MapFixture f(300, 300); // columns 556..558 and rows 375..376, 12 tiles with the margin
     f.startDownloads();
 

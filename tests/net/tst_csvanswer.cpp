@@ -148,12 +148,17 @@ void TestCsvAnswer::positionLine_data()
 
     QTest::newRow("fix") << "43.514450;15.918583;1302905880;231.5;7.4" << true << 43.51445
                          << 15.918583 << 1302905880 << 231.5;
+    QTest::newRow("other fields not numbers read 0")
+        << "x;;1302905880;z;" << true << 0.0 << 0.0 << 1302905880 << 0.0;
+    // a line without a usable time would be stored as 1970 and asked for again
     QTest::newRow("time with trailing letter")
-        << "43.5;15.9;1302905880x;10;7" << true << 43.5 << 15.9 << 0 << 10.0;
+        << "43.5;15.9;1302905880x;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("time beyond 32 bit")
-        << "43.5;15.9;4294967296;10;7" << true << 43.5 << 15.9 << 0 << 10.0;
-    QTest::newRow("fields not numbers read 0") << "x;;y;z;" << true << 0.0 << 0.0 << 0 << 0.0;
-    QTest::newRow("four empty separators") << ";;;;" << true << 0.0 << 0.0 << 0 << 0.0;
+        << "43.5;15.9;4294967296;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("time 0") << "43.5;15.9;0;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("negative time") << "43.5;15.9;-5;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("time not a number") << "x;;y;z;" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("four empty separators") << ";;;;" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("four fields") << "43.5;15.9;1302905880;10" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("six fields") << "43.5;15.9;1302905880;10;7;1" << false << 0.0 << 0.0 << 0 << 0.0;
     QTest::newRow("trailing separator makes six")

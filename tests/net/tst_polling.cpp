@@ -47,7 +47,7 @@ private slots:
     void unreachableServerStopsCycle();
     void runningCycleStopsSecondCycle();
     void cycleRestartsPollTimer();
-    void probeWaitEndedByPositionReply();
+    void probeWaitOutlastsPositionReply();
     void staleAnswerAfterRaceSwitch();
     void probeTimesOut();
     void raceChosenWhileFleetLoads();
@@ -228,8 +228,9 @@ void TestPolling::cycleRestartsPollTimer()
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 3);
 }
 
-// The probe waits for the first reply the manager finishes, which here is a position reply.
-void TestPolling::probeWaitEndedByPositionReply()
+// A position reply that finishes while the probe waits is handled, but only the probe's own
+// reply ends the wait.
+void TestPolling::probeWaitOutlastsPositionReply()
 {
     Fixture f(runningBoats(false, 1));
     f.server.script("getPosition.php", ScriptedReply::hold());
@@ -239,18 +240,18 @@ void TestPolling::probeWaitEndedByPositionReply()
     f.race->loadShipsNewPos();
     QTRY_COMPARE(f.server.held("getPosition.php"), 1);
     f.server.onRequest = [&f](const RecordedRequest& request) {
-        if (request.path == "/isup.html")
-            f.server.release("getPosition.php", ScriptedReply::ok(kOneFix));
+        if (request.path != "/isup.html")
+            return;
+        f.server.release("getPosition.php", ScriptedReply::ok(kOneFix));
+        QTimer::singleShot(300, [&f] { f.server.release("/isup.html", ScriptedReply::ok("up")); });
     };
     w->connected = false;
 
     const bool up = w->isServerUp();
 
-    QVERIFY(!up); // the position reply left the flag as it was
+    QVERIFY(up);
     QCOMPARE(f.boat(7)->track.size(), 2);
-    QCOMPARE(f.server.held("/isup.html"), 1);
-    f.server.release("/isup.html", ScriptedReply::ok("up"));
-    QTRY_VERIFY(w->connected);
+    QCOMPARE(f.server.held("/isup.html"), 0);
 }
 
 // Position requests of race A are answered after race B was chosen.
@@ -337,13 +338,16 @@ void TestPolling::raceChosenWhileFleetLoads()
         QCOMPARE(ship->regattaId, f.race->eventId);
     for (Ship* ship : f.shipsInScene())
         QVERIFY(f.race->ships.contains(ship));
-    // the choice made during the load was ignored, and the cycle sent nothing
+    // the choice made during the load was ignored, and the cycle sent nothing: the only
+    // position requests are the load's own, once for each boat without fixes
     QCOMPARE(f.race->eventId, 30);
     QCOMPARE(f.race->name, QStringLiteral("Leer"));
     QCOMPARE(f.race->ships.size(), 2);
     QCOMPARE(f.window->iconSelector->model->rowCount(), 1); // class K only
     QCOMPARE(f.requestsTo("getBoats.php"), 1);
-    QCOMPARE(f.requestsTo("getPosition.php"), 0);
+    QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
+    QCOMPARE(f.requestsTo("bo=31&h=5&la=1302905280"), 1);
+    QCOMPARE(f.requestsTo("bo=32&h=5&la=1302905280"), 1);
     QCOMPARE(f.requestsTo("/isup.html"), 0);
 }
 
@@ -463,15 +467,12 @@ void TestPolling::fleetFromServer()
         "/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1",
         "/neuest/api/getPosition.php?rg=21&wf=120&bo=8&h=5&la=1302905280&csv=1",
     };
-    if (autoLoad) {
-        QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
-        QStringList positions = f.server.paths().filter("getPosition.php");
-        positions.sort();
-        QCOMPARE(positions, firstPositions);
-    } else {
-        QVERIFY(f.window->isServerUp()); // a round trip, so anything queued has gone out
-        QCOMPARE(f.requestsTo("getPosition.php"), 0);
-    }
+    // boats without fixes ask for them once, with automatic loading off too
+    QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
+    QVERIFY(f.window->isServerUp()); // a round trip, so anything queued has gone out
+    QStringList positions = f.server.paths().filter("getPosition.php");
+    positions.sort();
+    QCOMPARE(positions, firstPositions);
 }
 
 int main(int argc, char** argv)

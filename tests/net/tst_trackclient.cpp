@@ -48,6 +48,9 @@ private slots:
     void fleetAnswer();
     void failedReply_data();
     void failedReply();
+    void badLastLineNotFetchedAgain();
+    void raceSwitchWhilePositionsOut();
+    void finishedRaceChosenLaterFetchesItsFixes();
 };
 
 // Fleet loading of a race with an empty store: the fleet request, then the first position
@@ -91,11 +94,13 @@ void TestTrackClient::positionAnswer_data()
     QTest::newRow("empty answer") << QByteArray() << QList<int> {} << kVon2011 << 0;
     QTest::newRow("repeated time dropped")
         << kLine1 + n + kLine1Again + n + kLine2 + n << QList<int> { kT1, kT2 } << kT2 << 2;
+    // the since-time is the newest fix and never moves back
     QTest::newRow("same time with another between")
-        << kLine1 + n + kLine2 + n + kLine1Again + n << QList<int> { kT1, kT2, kT1 } << kT1 << 3;
-    // the fixes stay, but the boat's since-time and count do not move
+        << kLine1 + n + kLine2 + n + kLine1Again + n << QList<int> { kT1, kT2, kT1 } << kT2 << 3;
     QTest::newRow("last line with time 0")
-        << kLine1 + n + kLine2 + n + kLineTime0 + n << QList<int> { kT1, kT2, 0 } << kVon2011 << 0;
+        << kLine1 + n + kLine2 + n + kLineTime0 + n << QList<int> { kT1, kT2 } << kT2 << 2;
+    QTest::newRow("time with a letter")
+        << kLine1 + n + "43.3;15.3;1302907200x;92;0.5" + n << QList<int> { kT1 } << kT1 << 1;
     QTest::newRow("first line with time 0")
         << kLineTime0 + n + kLine1 + n << QList<int> { kT1 } << kT1 << 1;
     QTest::newRow("six fields") << kLine6Fields + n + kLine6Fields + n << QList<int> {} << kVon2011
@@ -113,7 +118,7 @@ void TestTrackClient::positionAnswer()
     QFETCH(int, lastget);
     QFETCH(int, fixCount);
 
-    // boat 7 has no fix yet, so its since-time is the race start
+    // boat 7 has no fix yet, so the load asks for its fixes since the race start
     Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1") });
     f.server.script("getPosition.php", ScriptedReply::ok(body));
     f.open(120, 21);
@@ -124,8 +129,8 @@ void TestTrackClient::positionAnswer()
     const QString labelBefore = f.window->lastQueryLabel->text();
     QCOMPARE(labelBefore, QStringLiteral("--.--.---- --:--"));
 
-    f.race->loadShipsNewPos();
     QTRY_COMPARE(f.handled, 1);
+    QCOMPARE(f.requestsTo(QStringLiteral("la=%1").arg(kVon2011)), 1);
 
     QCOMPARE(Fixture::storedFixes(), fixesOf7(times));
     QCOMPARE(trackTimes(boat), times);
@@ -246,6 +251,74 @@ void TestTrackClient::failedReply()
     QCOMPARE(f.window->lastQueryLabel->text(), QStringLiteral("--.--.---- --:--"));
     if (fault != "refused")
         QCOMPARE(f.requestsTo("getPosition.php"), 1);
+}
+
+// A line with time 0 at the end of an answer must not hold the since-time back, or every
+// poll fetches and stores the same fixes again.
+void TestTrackClient::badLastLineNotFetchedAgain()
+{
+    Fixture f({ autoLoadSql(true), race2011RunningSql(), shipSql(7, 21, "A", "1") });
+    f.server.script(QStringLiteral("la=%1").arg(kVon2011),
+        ScriptedReply::ok(kLine1 + "\n" + kLine2 + "\n" + kLineTime0 + "\n"));
+    f.server.script(QStringLiteral("la=%1").arg(kT2), ScriptedReply::ok(""));
+    f.open(120, 21);
+    QTRY_COMPARE(f.handled, 1);
+
+    f.race->loadShipsNewPos();
+    QTRY_COMPARE(f.handled, 2);
+    f.race->loadShipsNewPos();
+    QTRY_COMPARE(f.handled, 3);
+
+    QCOMPARE(Fixture::storedFixes(), fixesOf7({ kT1, kT2 }));
+    QCOMPARE(f.requestsTo(QStringLiteral("la=%1").arg(kT2)), 2);
+    QCOMPARE(Fixture::shipColumn(7, "lastget").toInt(), kT2);
+}
+
+// Position answers of the race being left finish while the new race's fleet is awaited;
+// the wait must go on until the fleet itself has come.
+void TestTrackClient::raceSwitchWhilePositionsOut()
+{
+    Fixture f({ autoLoadSql(true), shipSql(5, 10, "A", "1"), shipSql(6, 10, "A", "2") });
+    f.server.script("getPosition.php", ScriptedReply::hold());
+    f.server.script("getBoats.php", ScriptedReply::hold());
+    f.server.onRequest = [&f](const RecordedRequest& request) {
+        if (!request.path.contains("getBoats.php"))
+            return;
+        QTimer::singleShot(0, [&f] { f.server.release("getPosition.php", ScriptedReply::ok("")); });
+        QTimer::singleShot(300, [&f] {
+            f.server.release(
+                "getBoats.php", ScriptedReply::ok("Open|7|x|12|Sieben|T|S|#ff0000|y|21\n"));
+        });
+    };
+    f.open(88, 10); // 2010: both boats ask for their fixes
+    QTRY_COMPARE(f.server.held("getPosition.php"), 2);
+
+    QAction* race2011 = f.raceAction(QStringLiteral("Siroccata 2011"));
+    QVERIFY(race2011);
+    race2011->trigger();
+
+    QCOMPARE(f.race->eventId, 21);
+    QCOMPARE(f.race->ships.size(), 1);
+    QCOMPARE(f.race->ships.first()->id, 7);
+    QVERIFY(f.handled >= 3); // the two position answers came first
+}
+
+// The first race is over, which turns automatic loading off; a finished race chosen after it
+// whose boats have no fixes must still ask for them once.
+void TestTrackClient::finishedRaceChosenLaterFetchesItsFixes()
+{
+    Fixture f({ autoLoadSql(true), shipSql(5, 10, "A", "1", 1270460000), fixSql(5, 10, 1270460000),
+        shipSql(7, 21, "A", "1") });
+    f.server.script("getPosition.php", ScriptedReply::ok(kLine1 + "\n"));
+    f.open(88, 10);
+    QVERIFY(!f.window->autoLoad);
+    QCOMPARE(f.requestsTo("getPosition.php"), 0);
+
+    f.raceAction(QStringLiteral("Siroccata 2011"))->trigger();
+    QTRY_COMPARE(f.handled, 1);
+    QCOMPARE(f.server.paths(),
+        QStringList({ "/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1" }));
+    QCOMPARE(trackTimes(f.boat(7)), QList<int>({ kT1 }));
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QtTest>
@@ -99,6 +100,7 @@ class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+    void newFileGetsCurrentSchema_data();
     void newFileGetsCurrentSchema();
     void migration_data();
     void migration();
@@ -112,10 +114,23 @@ void TestDatabase::cleanup()
     dropDefaultConnection();
 }
 
+void TestDatabase::newFileGetsCurrentSchema_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("no file") << false;
+    // what a first start killed while its first box was shown leaves behind
+    QTest::newRow("0-byte file") << true;
+}
+
 void TestDatabase::newFileGetsCurrentSchema()
 {
+    QFETCH(bool, emptyFile);
     TempWorkDir dir;
     MessageRecorder recorder;
+    if (emptyFile) {
+        QFile file(kFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
 
     QVERIFY(createConnection());
 

@@ -97,6 +97,7 @@ private slots:
     void autoLoadToggle_data();
     void autoLoadToggle();
     void completeTracksToggle();
+    void settingsPageReadableWhenOpen();
     void programChecksWriteNothing();
     void restoreSettings_data();
     void restoreSettings();
@@ -329,6 +330,13 @@ void TestMainWindow::completeTracksToggle()
     QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|1", "2|1" }));
     QVERIFY(f.race->ships.first()->completeTrack);
+
+    // chosen again, each race brings what is stored for it now
+    findAction(w->raceMenu, QStringLiteral("Siroccata 2011"))->trigger();
+    QVERIFY(w->completeTracksBox->isChecked());
+    other->trigger();
+    QVERIFY(w->completeTracksBox->isChecked());
+    QVERIFY(f.race->ships.first()->completeTrack);
 }
 
 void TestMainWindow::programChecksWriteNothing()
@@ -489,6 +497,44 @@ void TestMainWindow::spaceTogglesPanel()
     sizes = w->splitter->sizes();
     QCOMPARE(sizes.at(1), 0);
     QVERIFY(sizes.at(0) > 0);
+}
+
+// At the default window size the opened panel is a third of 738 pixels; every text of the
+// settings page must still be readable there.
+void TestMainWindow::settingsPageReadableWhenOpen()
+{
+    Fixture f;
+    MainWindow* w = f.window.get();
+    w->show();
+    w->resize(738, 664);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->toggleLegende();
+    w->tabs->setCurrentWidget(w->settingsPage);
+    QTRY_VERIFY(w->settingsPage->isVisible());
+    QApplication::processEvents();
+
+    const QRect page = w->settingsPage->rect();
+    const QList<QLabel*> labels = w->settingsPage->findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 6);
+    for (const QLabel* label : labels) {
+        const QRect shown(label->mapTo(w->settingsPage, QPoint(0, 0)), label->size());
+        const QString what = label->text();
+        QVERIFY2(page.contains(shown), qPrintable(what));
+        const int needed
+            = label->wordWrap() ? label->minimumSizeHint().width() : label->sizeHint().width();
+        QVERIFY2(label->width() >= needed, qPrintable(what));
+        if (label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+    }
+    const QList<QCheckBox*> boxes = w->settingsPage->findChildren<QCheckBox*>();
+    for (const QCheckBox* box : boxes) {
+        const QRect shown(box->mapTo(w->settingsPage, QPoint(0, 0)), box->size());
+        QVERIFY(page.contains(shown));
+    }
+
+    // closed, the panel still gives its room back to the map
+    w->toggleLegende();
+    QCOMPARE(w->splitter->sizes().at(1), 0);
 }
 
 void TestMainWindow::windowTitle_data()
