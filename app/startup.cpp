@@ -31,9 +31,10 @@ int runMarivo(QApplication& app)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     window->show();
 
-    auto race = std::make_unique<Regatta>(window.get(), start.taskId, start.eventId);
+    auto race = std::make_unique<Regatta>(window->trackClient(), start.taskId, start.eventId);
+    window->setRegatta(race.get(), start.taskId, start.eventId);
 
-    if (window->lookForUpdate && !window->wasClosed())
+    if (window->lookForUpdate() && !window->wasClosed())
         window->checkForUpdate();
 
     // a close during one of the waits above came before the event loop and its quit is lost

@@ -5,12 +5,16 @@
 #include "racefixture.h"
 
 #include "app/notify.h"
-#include "map/karte.h"
+#include "ui/karte.h"
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +120,7 @@ QImage renderMap()
     QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    bench.window->karte->viewport()->render(&painter);
+    bench.window->karte()->viewport()->render(&painter);
     painter.end();
     return image;
 }
@@ -129,7 +133,7 @@ void setCompleteTracks(bool on)
 
 RegattaEntry* raceEntry()
 {
-    for (RegattaEntry* e : regattaList) {
+    for (RegattaEntry* e : bench.regatta->races) {
         if (e->eventId == racefixture::kEvent && e->taskId == racefixture::kTask)
             return e;
     }
@@ -150,12 +154,12 @@ void replaySteps(benchmark::State& state, bool complete, const char* name)
 {
     setCompleteTracks(complete);
     int t = bench.replayStart;
-    bench.window->setUhrzeit(t);
+    bench.window->replay()->setUhrzeit(t);
     for (auto _ : state) {
         t += 10;
         cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
-        bench.window->setUhrzeit(t);
+        bench.window->replay()->setUhrzeit(t);
         const QImage frame = renderMap();
         benchmark::DoNotOptimize(frame.constBits());
         record(state, name, msSince(start));
@@ -216,7 +220,7 @@ void BM_IngestAnswer(benchmark::State& state)
         auto* reply = new CannedReply(request, body);
         cpuAtStart = threadCpuMs();
         const auto start = Clock::now();
-        bench.window->handleNetworkData(reply);
+        bench.window->trackClient()->handleNetworkData(reply);
         record(state, "ingest_ours", msSince(start));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -245,7 +249,7 @@ void BM_IngestAnswerPlainC(benchmark::State& state)
 void dumpFrames(const QString& dir)
 {
     QDir().mkpath(dir);
-    Karte* karte = bench.window->karte;
+    Karte* karte = bench.window->karte();
     const int times[] = { bench.replayStart, bench.replayStart + 3337, racefixture::kFirstFix + 200,
                           racefixture::kFirstFix + 140000 };
     int n = 0;
@@ -256,7 +260,7 @@ void dumpFrames(const QString& dir)
             for (const QPoint pan : { QPoint(0, 0), QPoint(37, -11), QPoint(-300, 200) }) {
                 karte->pan(pan);
                 for (const int t : times) {
-                    bench.window->setUhrzeit(t);
+                    bench.window->replay()->setUhrzeit(t);
                     renderMap().save(QStringLiteral("%1/frame%2.png").arg(dir).arg(n++, 3, 10,
                                                                                 QLatin1Char('0')));
                 }
@@ -286,16 +290,17 @@ void setUp(QTemporaryDir& scratch)
     bench.window->show();
     QCoreApplication::processEvents();
     const QSize target(kViewWidth, kViewHeight);
-    for (int i = 0; i < 10 && bench.window->karte->viewport()->size() != target; ++i) {
-        const QSize vp = bench.window->karte->viewport()->size();
+    for (int i = 0; i < 10 && bench.window->karte()->viewport()->size() != target; ++i) {
+        const QSize vp = bench.window->karte()->viewport()->size();
         bench.window->resize(bench.window->size() + (target - vp));
         QCoreApplication::processEvents();
     }
-    if (bench.window->karte->viewport()->size() != target)
+    if (bench.window->karte()->viewport()->size() != target)
         qFatal("bench: map viewport is not 1000 x 700");
 
     const qint64 before = racefixture::residentBytes();
-    bench.regatta = new Regatta(bench.window, racefixture::kTask, racefixture::kEvent);
+    bench.regatta = new Regatta(bench.window->trackClient(), racefixture::kTask, racefixture::kEvent);
+    bench.window->setRegatta(bench.regatta, racefixture::kTask, racefixture::kEvent);
     renderMap();
     const qint64 after = racefixture::residentBytes();
     long fixes = 0;

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "net/csvanswer.h"
+
+#include <QList>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 enum class TrackRequestKind { Fleet, Position };
 
@@ -15,11 +22,56 @@ inline constexpr auto kBoatAttribute = static_cast<QNetworkRequest::Attribute>(Q
 // Full address of a tracking-server path under the configured base address.
 QString trackingUrl(const QString& path);
 
-// Builds a GET with the User-Agent header (and Track-Type for fleet and position
-// requests) and the transfer time-out.
+// Builds a GET with the User-Agent header and the transfer time-out.
 QNetworkRequest trackRequest(const QString& url);
 
-// Sends a fleet or position request through the main window's manager and counts the
-// indicator up. A fleet request then waits until its own reply was handled.
-void sendTrackRequest(const QString& url, int tag, TrackRequestKind kind, int eventId = 0,
-                      int boatId = 0);
+// The tracking-server client: sends the requests, waits where the caller must have the
+// answer, parses and stores what comes back and reports it by signals.
+class TrackClient : public QObject {
+    Q_OBJECT
+public:
+    explicit TrackClient(QObject* parent = nullptr);
+    ~TrackClient() override;
+
+    QNetworkAccessManager* manager() const { return m_manager; }
+
+    // Sends a fleet or position request and reports a transfer under way. A fleet request
+    // then waits until its own reply was handled.
+    void sendTrackRequest(const QString& url, int tag, TrackRequestKind kind, int eventId = 0,
+                          int boatId = 0);
+    // Probes the server in a blocking wait; true when it answered.
+    bool isServerUp();
+    // Asks for the offered version in a blocking wait; true when it differs from ours.
+    bool newVersionAvailable();
+    // Runs a nested event loop until `reply` was handled, or waits were stopped.
+    void waitForReply(QNetworkReply* reply);
+    // Off: every wait ends at once and the next returns at once (the window was closed).
+    void setWaitsEnabled(bool on);
+
+    void handleNetworkData(QNetworkReply* reply);
+    // What the reply handler does with a good answer; `address` is where it came from.
+    void handleAnswer(const QUrl& address, const QNetworkRequest& request, const QByteArray& body);
+
+    // Who a position answer is for: given the boat index, event and boat id the request was
+    // sent with, the boat's current since-time, or nothing when it no longer belongs to the
+    // active fleet (the answer is then dropped unstored).
+    std::function<std::optional<int>(int tag, int eventId, int boatId)> positionTarget;
+
+    bool connected = false;
+    bool updateAvailable = false;
+
+signals:
+    void transferStarted();
+    void transferFinished();
+    // The accepted lines of a position answer were stored; `newest` is the boat's since-time now.
+    void positionsStored(int tag, const QList<PositionLine>& fixes, int newest);
+    void fleetStored(int eventId);
+    void waitsStopped();
+
+private:
+    void storePositionAnswer(const QNetworkRequest& request, const QByteArray& body);
+    void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    bool m_waitsEnabled = true;
+};

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPen>
 
-QList<GateItem*> gateList;
 
 GateItem::GateItem(const QString& gateName, bool midpoint, double firstLat, double firstLng,
                    double secondLat, double secondLng, double gateBearing, double gateLength)

@@ -39,4 +39,3 @@ public:
 };
 
 // Gates of the active race in course order; the list owns them.
-extern QList<GateItem*> gateList;

@@ -1,50 +1,46 @@
 #include "race/regatta.h"
 
 #include "app/notify.h"
-#include "map/karte.h"
-#include "map/scheme.h"
-#include "net/csvanswer.h"
 #include "net/trackclient.h"
 #include "race/gateitem.h"
 #include "race/gatetable.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
 #include "store/prefsstore.h"
-#include "ui/iconselector.h"
-#include "ui/mainwindow.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
-#include <QSlider>
+#include <QPixmap>
 #include <QSqlQuery>
 #include <algorithm>
-
-QList<RegattaEntry*> regattaList;
-MainWindow* mainWindow = nullptr;
 
 int nowSeconds()
 {
     return static_cast<int>(QDateTime::currentMSecsSinceEpoch() / 1000);
 }
 
-Regatta::Regatta(MainWindow* w, int task, int event)
-    : window(w)
+Regatta::Regatta(TrackClient* client, int task, int event, QObject* parent)
+    : QObject(parent)
     , eventId(event)
     , taskId(task)
+    , m_client(client)
 {
-    mainWindow = window;
-    window->regatta = this;
     loadRegattas();
-    loadPrefs();
-    window->fillRaceMenu(regattaList, eventId, taskId);
+    if (!m_client)
+        return;
+    m_client->positionTarget = [this](int tag, int answerEvent, int boatId) {
+        return positionTarget(tag, answerEvent, boatId);
+    };
+    connect(m_client, &TrackClient::positionsStored, this, &Regatta::addFixes);
 }
 
 Regatta::~Regatta()
 {
+    if (m_client)
+        m_client->positionTarget = {};
     deleteShips();
-    if (window && window->regatta == this)
-        window->regatta = nullptr;
+    deleteGates();
+    qDeleteAll(races);
 }
 
 void Regatta::loadRegattas()
@@ -62,51 +58,68 @@ void Regatta::loadRegattas()
         entry->von = query.value(4).toInt();
         entry->bis = query.value(5).toInt();
         entry->showCompleteTracks = query.value(6).toInt() == 1;
-        regattaList.append(entry);
+        races.append(entry);
     }
 }
 
-void Regatta::loadPrefs()
+RegattaEntry* Regatta::findEntry(int event, int task) const
 {
-    using prefsstore::Pref;
-    if (const auto loadMaps = prefsstore::read(Pref::LoadMaps)) {
-        window->loadMaps = *loadMaps == 1;
-        window->loadMapsBox->setChecked(window->loadMaps);
-        // the view was built before the preference was known and holds placeholders
-        if (window->loadMaps)
-            window->karte->retryMissingTiles();
+    for (RegattaEntry* entry : races) {
+        if (entry->eventId == event && entry->taskId == task)
+            return entry;
     }
-    if (const auto autoLoad = prefsstore::read(Pref::AutoLoad))
-        window->applyAutoLoad(*autoLoad == 1);
-    if (const auto lookForUpdate = prefsstore::read(Pref::LookForUpdate)) {
-        window->lookForUpdate = *lookForUpdate == 1;
-        window->lookForUpdateBox->setChecked(window->lookForUpdate);
-    }
-    // an interval below one minute would poll without pause
-    const auto interval = prefsstore::read(Pref::LoadInterval);
-    window->pollMinutes = interval ? std::max(1, *interval) : 5;
+    return nullptr;
 }
 
 void Regatta::selectRegatta(RegattaEntry* entry)
 {
-    window->loadingFleet = true;
-    window->iconSelector->clearFleet();
+    m_loading = true;
+    emit fleetCleared();
     name = entry->name;
     id = entry->id;
     eventId = entry->eventId;
     taskId = entry->taskId;
     von = entry->von;
     buildGates(eventId, taskId);
-    window->fillGateMenu(gateList);
-    placeGates();
     loadShips(entry->eventId, entry->taskId, entry->von, entry->showCompleteTracks);
-    window->loadingFleet = false;
+    m_loading = false;
     updateShips();
-    if (nowSeconds() > entry->bis)
-        window->disableNetControls();
-    else
-        window->enableNetControls();
+    emit activated(nowSeconds() > entry->bis);
     bis = entry->bis;
+}
+
+void Regatta::setShowCompleteTracks(bool on)
+{
+    prefsstore::writeShowCompleteTracks(id, on);
+    // the catalogue entry is what the race is loaded from when chosen again
+    for (RegattaEntry* entry : std::as_const(races)) {
+        if (entry->id == id)
+            entry->showCompleteTracks = on;
+    }
+    for (Ship* ship : std::as_const(ships))
+        ship->completeTrack = on;
+}
+
+std::optional<int> Regatta::positionTarget(int tag, int answerEvent, int boatId) const
+{
+    // the fleet may have been rebuilt for another race while the request was out
+    if (tag < 0 || tag >= ships.size() || answerEvent != eventId || ships.at(tag)->id != boatId)
+        return std::nullopt;
+    return ships.at(tag)->lastget;
+}
+
+void Regatta::addFixes(int tag, const QList<PositionLine>& fixes, int newest)
+{
+    if (tag < 0 || tag >= ships.size())
+        return;
+    Ship* boat = ships.at(tag);
+    boat->track.makeRoom(fixes.size());
+    for (const PositionLine& line : fixes)
+        boat->track.addFix(line.time, line.lat, line.lng, line.course);
+    boat->fixCount += fixes.size();
+    boat->lastget = newest;
+    boat->hasFixes = true;
+    updateShips();
 }
 
 void Regatta::updateShips()
@@ -138,34 +151,27 @@ void Regatta::updateShips()
             if (ship->displayTrack->segmentCount() > 0)
                 ship->current = ship->displayTrack->fix(0);
         }
-        if (ship->scene() != window->scheme)
-            window->scheme->addItem(ship);
     }
-    window->setTimeRange(earliest + 60, latest);
-    window->setUhrzeit(latest);
-    window->timeSlider->setValue(latest);
-    window->setNetLedOff();
+    emit shipsUpdated(earliest + 60, latest);
+    emit updateDone();
 }
 
 void Regatta::buildGates(int event, int task)
 {
-    window->karte->gates.clear();
-    qDeleteAll(gateList);
-    gateList.clear();
+    deleteGates();
     for (const GateSpec& spec : courseGates(event, task)) {
-        gateList.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
-                                     spec.lng2, spec.bearing, spec.length));
+        gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
+                                  spec.lng2, spec.bearing, spec.length));
     }
+    emit gatesChanged(gates);
 }
 
-void Regatta::placeGates()
+void Regatta::deleteGates()
 {
-    Karte* view = window->karte;
-    for (GateItem* gate : std::as_const(gateList)) {
-        gate->placeOnMap(view);
-        window->scheme->addItem(gate);
-    }
-    view->gates = gateList;
+    // listeners drop their copies before the items go
+    emit gatesChanged({});
+    qDeleteAll(gates);
+    gates.clear();
 }
 
 void Regatta::deleteShips()
@@ -180,7 +186,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     bool askServer = false;
     if (nowSeconds() < raceStart) {
         // the fleet of a race that has not started may still change
-        if (window->isServerUp()) {
+        if (m_client->isServerUp()) {
             qDebug() << "mustReloadShips!";
             askServer = true;
         } else {
@@ -188,7 +194,8 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
         }
     }
     if (askServer || loadShipsDB(event) <= 0) {
-        sendTrackRequest(trackingUrl(fleetPath(event, task)), event, TrackRequestKind::Fleet);
+        m_client->sendTrackRequest(trackingUrl(fleetPath(event, task)), event,
+                                   TrackRequestKind::Fleet);
         loadShipsDB(event);
     }
 
@@ -213,7 +220,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     if (pending > 0) {
         updateShips();
         for (int i = 1; i < pending; ++i)
-            window->setNetLedOff();
+            emit updateDone();
     }
 }
 
@@ -244,7 +251,7 @@ int Regatta::loadShipsDB(int regattaId)
         ships.append(ship);
         if (ship->klasse != currentClass) {
             if (!pending.isEmpty()) {
-                window->iconSelector->addClassGroup(currentClass, pending, group);
+                emit classGroupLoaded(currentClass, pending, group);
                 pending.clear();
                 ++group;
             }
@@ -260,8 +267,8 @@ int Regatta::loadShipsDB(int regattaId)
         qDebug() << "Regatta::loadShipsDB, query.next = false...";
         return 0;
     }
-    window->iconSelector->addClassGroup(currentClass, pending, group);
-    window->iconSelector->finishLoading();
+    emit classGroupLoaded(currentClass, pending, group);
+    emit fleetLoaded();
     if (ships.isEmpty()) {
         Message box;
         box.icon = QMessageBox::Critical;
@@ -305,7 +312,8 @@ void Regatta::loadShipsNewPos()
         ship->requestUrl = trackingUrl(positionPath(eventId, taskId, ship->id, ship->lastget));
         ship->requestKind = QStringLiteral("url");
         qDebug() << "Regatta::loadShipsNewPos, " << ship->requestUrl;
-        sendTrackRequest(ship->requestUrl, i, TrackRequestKind::Position, eventId, ship->id);
+        m_client->sendTrackRequest(ship->requestUrl, i, TrackRequestKind::Position, eventId,
+                                   ship->id);
     }
 }
 
@@ -315,5 +323,6 @@ void Regatta::requestShipPos(Ship* boat, int index, int since)
     // asked once per load whether the race runs or is over: a finished race chosen from the
     // menu has its fetch button disabled and would otherwise stay without fixes
     if (boat->requestKind == QLatin1String("url"))
-        sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, eventId, boat->id);
+        m_client->sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, eventId,
+                                   boat->id);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "net/csvanswer.h"
 
-class MainWindow;
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class GateItem;
 class Ship;
+class TrackClient;
 
 // One row of the race catalogue.
 struct RegattaEntry {
@@ -17,24 +23,24 @@ struct RegattaEntry {
     bool showCompleteTracks = false;
 };
 
-// The catalogue in start order; filled once, lives until the program ends.
-extern QList<RegattaEntry*> regattaList;
-// The one main window, reached by the race model and the server client.
-extern MainWindow* mainWindow;
-
-// The race model: catalogue, active race and its fleet.
-class Regatta {
+// The race model: catalogue, active race, its gates and its fleet. It knows no widget and
+// announces what changed by signals; the window, the map and the fleet list listen.
+class Regatta : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("race/gateitem.h")
+    Q_MOC_INCLUDE("race/ship.h")
 public:
-    Regatta(MainWindow* window, int taskId, int eventId);
-    ~Regatta();
+    // Reads the catalogue; the task/event pair is the race to activate later.
+    Regatta(TrackClient* client, int taskId, int eventId, QObject* parent = nullptr);
+    ~Regatta() override;
 
     void loadRegattas();
-    void loadPrefs();
+    // The catalogue entry of this task/event pair, or null.
+    RegattaEntry* findEntry(int eventId, int taskId) const;
     void selectRegatta(RegattaEntry* entry);
     void updateShips();
 
     void buildGates(int eventId, int taskId);
-    void placeGates();
 
     void loadShips(int eventId, int taskId, int von, bool showCompleteTracks);
     int loadShipsDB(int regattaId);
@@ -43,7 +49,13 @@ public:
     void loadShipsNewPos();
     void requestShipPos(Ship* boat, int index, int since);
 
-    MainWindow* window = nullptr;
+    // Stores the flag for the active race and applies it to its entry and boats.
+    void setShowCompleteTracks(bool on);
+    // True while a race is being (re)built; guards re-entry from nested waits.
+    bool isLoading() const { return m_loading; }
+
+    QList<RegattaEntry*> races; // the catalogue in start order, owned
+    QList<GateItem*> gates; // of the active race, owned
     int id = 0;
     int eventId = 0;
     int taskId = 0;
@@ -52,8 +64,28 @@ public:
     int bis = 0;
     QList<Ship*> ships;
 
+signals:
+    void fleetCleared();
+    // The active race's gates; an empty list comes before the old ones are deleted.
+    void gatesChanged(const QList<GateItem*>& gates);
+    void classGroupLoaded(const QString& klasse, const QList<Ship*>& ships, int group);
+    void fleetLoaded();
+    // Boats with fixes were given their tracks; the replay runs from `minimum` to `maximum`.
+    void shipsUpdated(int minimum, int maximum);
+    // Once per update, also for each one a fleet load folded into its last; the network
+    // indicator counts down on it.
+    void updateDone();
+    // The race was activated; an ended race takes no new positions.
+    void activated(bool over);
+
 private:
     void deleteShips();
+    void deleteGates();
+    std::optional<int> positionTarget(int tag, int event, int boatId) const;
+    void addFixes(int tag, const QList<PositionLine>& fixes, int newest);
+
+    QPointer<TrackClient> m_client;
+    bool m_loading = false;
     // While the fleet loads, the per-boat update waits for the end of the load.
     bool m_deferUpdates = false;
     int m_deferredUpdates = 0;

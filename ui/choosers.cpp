@@ -1,102 +1,94 @@
-// Race and gate menus of the main window.
-#include "ui/mainwindow.h"
+#include "ui/choosers.h"
 
-#include "app/config.h"
-#include "app/version.h"
-#include "map/karte.h"
 #include "race/gateitem.h"
 #include "race/regatta.h"
+#include "ui/karte.h"
+#include "ui/replay.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenu>
-#include <QUrl>
 
-void MainWindow::updateTitle()
+Choosers::Choosers(QMenu* raceMenu, QMenu* gateMenu, Karte* karte, Replay* replay,
+                   QObject* parent)
+    : QObject(parent)
+    , m_raceMenu(raceMenu)
+    , m_gateMenu(gateMenu)
+    , m_karte(karte)
+    , m_replay(replay)
 {
-    setWindowTitle(QStringLiteral("%1 %2").arg(kVersionString, regatta ? regatta->name : QString()));
 }
 
-void MainWindow::fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId)
+void Choosers::activate(RegattaEntry* entry)
 {
-    races = raceList;
+    m_raceMenu->setEnabled(false);
+    m_regatta->selectRegatta(entry);
+    m_raceMenu->setEnabled(true);
+    emit raceActivated(entry);
+}
+
+void Choosers::fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId)
+{
+    m_races = raceList;
     RegattaEntry* candidate = nullptr;
-    for (RegattaEntry* entry : std::as_const(races)) {
+    for (RegattaEntry* entry : std::as_const(m_races)) {
         addRaceAction(entry->name);
         if (entry->eventId == eventId && entry->taskId == taskId)
             candidate = entry;
     }
-    if (candidate && regatta) {
-        raceMenu->setEnabled(false);
-        regatta->selectRegatta(candidate);
-        raceMenu->setEnabled(true);
-        showCompleteTracks = candidate->showCompleteTracks;
-        completeTracksBox->setChecked(showCompleteTracks);
-    }
-    updateTitle();
+    if (candidate && m_regatta)
+        activate(candidate);
     QCoreApplication::processEvents();
-    karte->invalidate();
+    m_karte->invalidate();
 }
 
-void MainWindow::fillGateMenu(const QList<GateItem*>& gateItems)
+void Choosers::fillGateMenu(const QList<GateItem*>& gateItems)
 {
-    gates = gateItems;
-    gateMenu->clear();
-    for (GateItem* gate : std::as_const(gates))
+    m_gates = gateItems;
+    m_gateMenu->clear();
+    for (GateItem* gate : std::as_const(m_gates))
         addGateAction(gate->name);
 }
 
-void MainWindow::addRaceAction(const QString& name)
+void Choosers::addRaceAction(const QString& name)
 {
-    auto* action = new QAction(name, this);
-    connect(action, &QAction::triggered, this, &MainWindow::chooseRace);
-    raceMenu->addAction(action);
+    auto* action = new QAction(name, m_raceMenu);
+    connect(action, &QAction::triggered, this, &Choosers::chooseRace);
+    m_raceMenu->addAction(action);
 }
 
-void MainWindow::addGateAction(const QString& name)
+void Choosers::addGateAction(const QString& name)
 {
-    auto* action = new QAction(name, this);
-    connect(action, &QAction::triggered, this, &MainWindow::chooseGate);
-    gateMenu->addAction(action);
+    auto* action = new QAction(name, m_gateMenu);
+    connect(action, &QAction::triggered, this, &Choosers::chooseGate);
+    m_gateMenu->addAction(action);
 }
 
-void MainWindow::chooseRace()
+void Choosers::chooseRace()
 {
     auto* action = qobject_cast<QAction*>(sender());
     // a race chosen while another one loads would rebuild the fleet under that load
-    if (!action || !regatta || loadingFleet)
+    if (!action || !m_regatta || m_regatta->isLoading())
         return;
-    for (RegattaEntry* entry : std::as_const(races)) {
+    for (RegattaEntry* entry : std::as_const(m_races)) {
         if (entry->name != action->text())
             continue;
-        stopAnimation();
-        raceMenu->setEnabled(false);
-        regatta->selectRegatta(entry);
-        raceMenu->setEnabled(true);
-        showCompleteTracks = entry->showCompleteTracks;
-        completeTracksBox->setChecked(showCompleteTracks);
-        updateTitle();
-        karte->invalidate();
+        m_replay->stopAnimation();
+        activate(entry);
+        m_karte->invalidate();
     }
 }
 
-void MainWindow::chooseGate()
+void Choosers::chooseGate()
 {
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    for (GateItem* gate : std::as_const(gates)) {
+    for (GateItem* gate : std::as_const(m_gates)) {
         if (gate->name != action->text())
             continue;
-        karte->latitude = gate->centerLat;
-        karte->longitude = gate->centerLng;
-        karte->invalidate();
+        m_karte->latitude = gate->centerLat;
+        m_karte->longitude = gate->centerLng;
+        m_karte->invalidate();
     }
-}
-
-void MainWindow::aboutOsm()
-{
-    QDesktopServices::openUrl(QUrl(config::osmUrl()));
 }

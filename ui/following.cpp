@@ -1,11 +1,11 @@
-// Showing, hiding and following boats.
-#include "ui/mainwindow.h"
+#include "ui/following.h"
 
-#include "map/karte.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
 #include "ui/iconselector.h"
+#include "ui/karte.h"
+#include "ui/replay.h"
 #include "ui/treeshipitem.h"
 #include "ui/treeviewmodel.h"
 
@@ -14,11 +14,24 @@
 #include <QSqlDriver>
 #include <QTreeView>
 
-void MainWindow::shiponoff(TreeShipItem* item, bool on)
+Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent)
+    : QObject(parent)
+    , m_karte(karte)
+    , m_fleetList(fleetList)
+    , m_replay(replay)
 {
-    if (regatta && item) {
+    m_showFollowQuery.prepare(
+        QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
+    m_unfollowAllQuery.prepare(
+        QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
+    m_followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
+}
+
+void Following::shiponoff(TreeShipItem* item, bool on)
+{
+    if (m_regatta && item) {
         Ship* found = nullptr;
-        for (Ship* ship : std::as_const(regatta->ships)) {
+        for (Ship* ship : std::as_const(m_regatta->ships)) {
             if (ship->id == item->shipId) {
                 found = ship;
                 break;
@@ -31,48 +44,48 @@ void MainWindow::shiponoff(TreeShipItem* item, bool on)
                 found->follow = false;
                 found->show = false;
             }
-            if (!animating)
-                karte->invalidate();
-            showFollowQuery.bindValue(QStringLiteral(":show"), flagText(found->show));
-            showFollowQuery.bindValue(QStringLiteral(":follow"), flagText(found->follow));
-            showFollowQuery.bindValue(QStringLiteral(":id"), found->id);
-            showFollowQuery.exec();
+            if (!m_replay->isAnimating())
+                m_karte->invalidate();
+            m_showFollowQuery.bindValue(QStringLiteral(":show"), flagText(found->show));
+            m_showFollowQuery.bindValue(QStringLiteral(":follow"), flagText(found->follow));
+            m_showFollowQuery.bindValue(QStringLiteral(":id"), found->id);
+            m_showFollowQuery.exec();
         }
     }
-    focusMap();
+    emit focusMapRequested();
 }
 
-void MainWindow::storeFollow(Ship* ship)
+void Following::storeFollow(Ship* ship)
 {
     QSqlDatabase db = QSqlDatabase::database();
     const bool transactions = db.driver()->hasFeature(QSqlDriver::Transactions);
     if (transactions)
         db.transaction();
-    unfollowAllQuery.bindValue(QStringLiteral(":id"), ship->regattaId);
-    unfollowAllQuery.exec();
-    followQuery.bindValue(QStringLiteral(":follow"), flagText(ship->follow));
-    followQuery.bindValue(QStringLiteral(":id"), ship->id);
-    followQuery.exec();
+    m_unfollowAllQuery.bindValue(QStringLiteral(":id"), ship->regattaId);
+    m_unfollowAllQuery.exec();
+    m_followQuery.bindValue(QStringLiteral(":follow"), flagText(ship->follow));
+    m_followQuery.bindValue(QStringLiteral(":id"), ship->id);
+    m_followQuery.exec();
     if (transactions)
         db.commit();
 }
 
-void MainWindow::selectFleetRow(Ship* ship)
+void Following::selectFleetRow(Ship* ship)
 {
     if (!ship || !ship->treeIndex.isValid())
         return;
     const QModelIndex first = ship->treeIndex;
-    const QModelIndex last = first.sibling(first.row(), iconSelector->model->columnCount() - 1);
-    iconSelector->view->selectionModel()->select(QItemSelection(first, last),
+    const QModelIndex last = first.sibling(first.row(), m_fleetList->model->columnCount() - 1);
+    m_fleetList->view->selectionModel()->select(QItemSelection(first, last),
                                                  QItemSelectionModel::SelectCurrent);
 }
 
-void MainWindow::checkship(TreeShipItem* item)
+void Following::checkship(TreeShipItem* item)
 {
-    if (!regatta || regatta->ships.isEmpty())
+    if (!m_regatta || m_regatta->ships.isEmpty())
         return;
     Ship* found = nullptr;
-    for (Ship* ship : std::as_const(regatta->ships)) {
+    for (Ship* ship : std::as_const(m_regatta->ships)) {
         if (item && ship->id == item->shipId && ship->show) {
             found = ship;
             break;
@@ -85,29 +98,29 @@ void MainWindow::checkship(TreeShipItem* item)
             found->unfollowAll();
             found->follow = true;
             if (found->fixCount > 0 && found->current) {
-                karte->latitude = found->current->lat;
-                karte->longitude = found->current->lng;
+                m_karte->latitude = found->current->lat;
+                m_karte->longitude = found->current->lng;
             }
         }
-        if (!animating)
-            karte->invalidate();
+        if (!m_replay->isAnimating())
+            m_karte->invalidate();
         storeFollow(found);
     } else {
-        for (Ship* ship : std::as_const(regatta->ships)) {
+        for (Ship* ship : std::as_const(m_regatta->ships)) {
             if (ship->follow) {
                 selectFleetRow(ship);
                 break;
             }
         }
     }
-    focusMap();
+    emit focusMapRequested();
 }
 
-void MainWindow::followShipAt(int x, int y)
+void Following::followShipAt(int x, int y)
 {
-    if (!regatta || regatta->ships.isEmpty())
+    if (!m_regatta || m_regatta->ships.isEmpty())
         return;
-    for (Ship* ship : std::as_const(regatta->ships)) {
+    for (Ship* ship : std::as_const(m_regatta->ships)) {
         const QPoint p = ship->pixelPos;
         if (ship->fixCount <= 0 || !ship->show || p.x() < x - 10 || p.x() > x + 9
             || p.y() < y - 10 || p.y() > y + 9)
@@ -118,29 +131,23 @@ void MainWindow::followShipAt(int x, int y)
             ship->unfollowAll();
             ship->follow = true;
             if (ship->current) {
-                karte->latitude = ship->current->lat;
-                karte->longitude = ship->current->lng;
+                m_karte->latitude = ship->current->lat;
+                m_karte->longitude = ship->current->lng;
             }
             selectFleetRow(ship);
         }
-        karte->invalidate();
+        m_karte->invalidate();
         storeFollow(ship);
         return;
     }
 }
 
-void MainWindow::stopFollowing()
+void Following::stopFollowing()
 {
-    for (Ship* ship : fleet()) {
+    for (Ship* ship : m_regatta ? m_regatta->ships : QList<Ship*>()) {
         if (ship->follow) {
             ship->follow = false;
             return;
         }
     }
-}
-
-void MainWindow::placeShips()
-{
-    for (Ship* ship : fleet())
-        ship->placeOnMap(karte);
 }

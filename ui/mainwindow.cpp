@@ -1,16 +1,23 @@
 #include "ui/mainwindow.h"
 
+#include "app/config.h"
 #include "app/notify.h"
-
-#include "map/karte.h"
-#include "map/scheme.h"
+#include "app/version.h"
+#include "net/trackclient.h"
+#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/prefsstore.h"
+#include "ui/choosers.h"
+#include "ui/following.h"
 #include "ui/iconselector.h"
+#include "ui/karte.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
+#include "ui/scheme.h"
 #include "ui/windowsettings.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -20,56 +27,57 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cstdlib>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_client(new TrackClient(this))
 {
-    manager = new QNetworkAccessManager(this);
-    openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    exitProgram = [] { std::exit(0); };
+    m_openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_exitProgram = [] { std::exit(0); };
 
-    showFollowQuery.prepare(QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
-    unfollowAllQuery.prepare(QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
-    followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
-
-    scheme = new Scheme(this);
+    m_scheme = new Scheme(this);
     // every boat moves on every replay step and clicks are the view's, so an index only costs
-    scheme->setItemIndexMethod(QGraphicsScene::NoIndex);
-    scheme->setSceneRect(0, 0, 1000, 1000);
-    karte = new Karte(scheme, this);
-    karte->centerOn(0, 0);
-    karte->latitude = 42.986766;
-    karte->longitude = 16.0203;
-    karte->setZoom(10);
+    m_scheme->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_scheme->setSceneRect(0, 0, 1000, 1000);
+    m_karte = new Karte(m_scheme, this);
+    m_karte->centerOn(0, 0);
+    m_karte->latitude = 42.986766;
+    m_karte->longitude = 16.0203;
+    m_karte->setZoom(10);
 
     buildSettingsPage();
 
-    iconSelector = new IconSelector(this);
-    tabs = new QTabWidget;
-    tabs->addTab(iconSelector, QStringLiteral("Teilnehmer"));
-    tabs->addTab(settingsPage, QStringLiteral("Einstellungen"));
+    m_iconSelector = new IconSelector(this);
+    m_tabs = new QTabWidget;
+    m_tabs->addTab(m_iconSelector, QStringLiteral("Teilnehmer"));
+    m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
     // without this the splitter keeps the panel at its content width instead of a strip
-    tabs->setMinimumWidth(1);
+    m_tabs->setMinimumWidth(1);
 
-    splitter = new QSplitter(Qt::Horizontal);
-    splitter->setMinimumWidth(25);
-    splitter->addWidget(karte);
-    splitter->addWidget(tabs);
-    splitter->setSizes({ width(), 25 });
-    legendOpen = false;
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setMinimumWidth(25);
+    m_splitter->addWidget(m_karte);
+    m_splitter->addWidget(m_tabs);
+    m_splitter->setSizes({ width(), 25 });
+    m_legendOpen = false;
+
+    m_polling = new Polling(m_client, this);
+    m_replay = new Replay(m_karte, this);
+    m_following = new Following(m_karte, m_iconSelector, m_replay, this);
 
     auto* layout = new QVBoxLayout;
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
     buildReplayBar(layout);
 
     auto* central = new QWidget;
@@ -78,52 +86,128 @@ MainWindow::MainWindow(QWidget* parent)
 
     buildStatusBar();
     buildMenus();
+    m_choosers = new Choosers(m_raceMenu, m_gateMenu, m_karte, m_replay, this);
 
-    capturing = false;
-    animating = false;
-    animTimer = new QTimer(this);
-    pollTimer = new QTimer(this);
-    connect(animTimer, &QTimer::timeout, this, &MainWindow::advanceFrame);
-    connect(pollTimer, &QTimer::timeout, this, &MainWindow::getData);
-    pollMinutes = 5;
-    connect(manager, &QNetworkAccessManager::finished, this, &MainWindow::handleNetworkData);
-
-    clockLabel->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    connect(m_replay, &Replay::focusMapRequested, this, &MainWindow::focusMap);
+    connect(m_replay, &Replay::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
+    connect(m_replay, &Replay::captureChanged, m_captureAction, &QAction::setChecked);
+    connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
+    connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
+    connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
+    connect(m_client, &TrackClient::positionsStored, this, [this] {
+        m_lastQueryLabel->setText(
+            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    });
     connectFleetList();
 }
 
 MainWindow::~MainWindow()
 {
-    // boats and gates are scene items owned elsewhere; detach them before the scene goes
-    if (scheme) {
-        for (QGraphicsItem* item : scheme->items())
-            scheme->removeItem(item);
+    // boats and gates are scene items owned by the race model; detach them before the scene goes
+    if (m_scheme) {
+        for (QGraphicsItem* item : m_scheme->items())
+            m_scheme->removeItem(item);
     }
+}
+
+void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
+{
+    m_regatta = race;
+    m_polling->setRegatta(race);
+    m_replay->setRegatta(race);
+    m_following->setRegatta(race);
+    m_choosers->setRegatta(race);
+    connectRegatta();
+    loadPrefs();
+    m_choosers->fillRaceMenu(race->races, eventId, taskId);
+    updateTitle();
+}
+
+void MainWindow::connectRegatta()
+{
+    connect(m_regatta, &Regatta::fleetCleared, m_iconSelector, &IconSelector::clearFleet);
+    connect(m_regatta, &Regatta::gatesChanged, this, &MainWindow::showGates);
+    connect(m_regatta, &Regatta::classGroupLoaded, m_iconSelector, &IconSelector::addClassGroup);
+    connect(m_regatta, &Regatta::fleetLoaded, m_iconSelector, &IconSelector::finishLoading);
+    connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
+    connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
+    connect(m_regatta, &Regatta::activated, this, [this](bool over) {
+        if (over)
+            disableNetControls();
+        else
+            enableNetControls();
+    });
+}
+
+void MainWindow::showGates(const QList<GateItem*>& gates)
+{
+    m_karte->setGates(gates);
+    m_choosers->fillGateMenu(gates);
+    for (GateItem* gate : gates) {
+        gate->placeOnMap(m_karte);
+        m_scheme->addItem(gate);
+    }
+}
+
+void MainWindow::showShips(int minimum, int maximum)
+{
+    for (Ship* ship : std::as_const(m_regatta->ships)) {
+        if (ship->hasFixes && ship->scene() != m_scheme)
+            m_scheme->addItem(ship);
+    }
+    m_replay->setTimeRange(minimum, maximum);
+    m_replay->setUhrzeit(maximum);
+    m_replay->timeSlider()->setValue(maximum);
+}
+
+void MainWindow::raceActivated(RegattaEntry* entry)
+{
+    m_showCompleteTracks = entry->showCompleteTracks;
+    m_completeTracksBox->setChecked(m_showCompleteTracks);
+    updateTitle();
+}
+
+void MainWindow::loadPrefs()
+{
+    using prefsstore::Pref;
+    if (const auto loadMaps = prefsstore::read(Pref::LoadMaps)) {
+        m_loadMaps = *loadMaps == 1;
+        m_loadMapsBox->setChecked(m_loadMaps);
+        // the view was built before the preference was known and holds placeholders
+        if (m_loadMaps)
+            m_karte->retryMissingTiles();
+    }
+    // an interval below one minute would poll without pause
+    const auto interval = prefsstore::read(Pref::LoadInterval);
+    if (const auto autoLoad = prefsstore::read(Pref::AutoLoad))
+        applyAutoLoad(*autoLoad == 1);
+    if (const auto lookForUpdate = prefsstore::read(Pref::LookForUpdate)) {
+        m_lookForUpdate = *lookForUpdate == 1;
+        m_lookForUpdateBox->setChecked(m_lookForUpdate);
+    }
+    m_polling->setPollMinutes(interval ? std::max(1, *interval) : 5);
 }
 
 void MainWindow::buildSettingsPage()
 {
-    lastQueryLabel = new QLabel(QStringLiteral("--.--.---- --:--"));
+    m_lastQueryLabel = new QLabel(QStringLiteral("--.--.---- --:--"));
     QFont font(QStringLiteral("Arial"), 9);
     font.setWeight(QFont::Bold);
-    lastQueryLabel->setFont(font);
+    m_lastQueryLabel->setFont(font);
 
-    autoLoadBox = new QCheckBox;
-    loadMapsBox = new QCheckBox;
-    lookForUpdateBox = new QCheckBox;
-    completeTracksBox = new QCheckBox;
-    loadMaps = false;
-    autoLoad = false;
-    showCompleteTracks = false;
-    lookForUpdate = true;
-    connect(loadMapsBox, &QCheckBox::clicked, this, &MainWindow::toggleLoadMaps);
-    connect(autoLoadBox, &QCheckBox::clicked, this, &MainWindow::toggleAutoLoad);
-    connect(lookForUpdateBox, &QCheckBox::clicked, this, &MainWindow::toggleLookForUpdate);
-    connect(completeTracksBox, &QCheckBox::clicked, this, &MainWindow::toggleShowCompleteTracks);
-    loadMapsBox->setChecked(loadMaps);
-    autoLoadBox->setChecked(autoLoad);
-    lookForUpdateBox->setChecked(lookForUpdate);
-    completeTracksBox->setChecked(showCompleteTracks);
+    m_autoLoadBox = new QCheckBox;
+    m_loadMapsBox = new QCheckBox;
+    m_lookForUpdateBox = new QCheckBox;
+    m_completeTracksBox = new QCheckBox;
+    connect(m_loadMapsBox, &QCheckBox::clicked, this, &MainWindow::toggleLoadMaps);
+    connect(m_autoLoadBox, &QCheckBox::clicked, this, &MainWindow::toggleAutoLoad);
+    connect(m_lookForUpdateBox, &QCheckBox::clicked, this, &MainWindow::toggleLookForUpdate);
+    connect(m_completeTracksBox, &QCheckBox::clicked, this, &MainWindow::toggleShowCompleteTracks);
+    m_loadMapsBox->setChecked(m_loadMaps);
+    m_autoLoadBox->setChecked(false);
+    m_lookForUpdateBox->setChecked(m_lookForUpdate);
+    m_completeTracksBox->setChecked(m_showCompleteTracks);
 
     // The panel opens at a third of the window, so texts wrap instead of being cut off: the
     // check box comes first and its text fills the rest of the row.
@@ -138,76 +222,51 @@ void MainWindow::buildSettingsPage()
     };
     auto* network = new QGroupBox(tr("Netzwerk"));
     auto* networkForm = new QFormLayout(network);
-    networkForm->addRow(
-        wrapped(QStringLiteral("Letzte Abfrage der Postionsdaten"), lastQueryLabel));
-    networkForm->addRow(lastQueryLabel);
-    addSwitch(networkForm, QStringLiteral("Positionsdaten automatisch herunterladen"), autoLoadBox);
-    addSwitch(
-        networkForm, QStringLiteral("Fehlende Karten automatisch herunterladen"), loadMapsBox);
-    addSwitch(
-        networkForm, QStringLiteral("Beim Start nach Programmupdates suchen"), lookForUpdateBox);
+    networkForm->addRow(wrapped(QStringLiteral("Letzte Abfrage der Postionsdaten"), m_lastQueryLabel));
+    networkForm->addRow(m_lastQueryLabel);
+    addSwitch(networkForm, QStringLiteral("Positionsdaten automatisch herunterladen"), m_autoLoadBox);
+    addSwitch(networkForm, QStringLiteral("Fehlende Karten automatisch herunterladen"), m_loadMapsBox);
+    addSwitch(networkForm, QStringLiteral("Beim Start nach Programmupdates suchen"),
+              m_lookForUpdateBox);
 
     auto* boats = new QGroupBox(tr("Boote"));
     auto* boatsForm = new QFormLayout(boats);
-    addSwitch(boatsForm, QStringLiteral("komplette Tracks anzeigen"), completeTracksBox);
+    addSwitch(boatsForm, QStringLiteral("komplette Tracks anzeigen"), m_completeTracksBox);
 
-    settingsPage = new QWidget;
-    auto* form = new QFormLayout(settingsPage);
+    m_settingsPage = new QWidget;
+    auto* form = new QFormLayout(m_settingsPage);
     form->addRow(network);
     form->addRow(boats);
 }
 
 void MainWindow::buildReplayBar(QVBoxLayout* layout)
 {
-    timeSlider = new QSlider(Qt::Horizontal);
-    playIcon = QIcon(QStringLiteral("img/playbutton.png"));
-    pauseIcon = QIcon(QStringLiteral("img/pausebutton.png"));
-    idleIcon = QIcon(QStringLiteral("img/idleicon.png"));
-    loadIcon = QIcon(QStringLiteral("img/loadicon.png"));
-    idleAutoIcon = QIcon(QStringLiteral("img/idleicon_auto.png"));
-    loadAutoIcon = QIcon(QStringLiteral("img/loadicon_auto.png"));
-    const QSize iconSize = QPixmap(QStringLiteral("img/playbutton.png")).size();
-
-    playButton = new QPushButton;
-    playButton->setIcon(playIcon);
-    playButton->setIconSize(iconSize);
-    playButton->setToolTip(QStringLiteral("Animation starten"));
-    spacerLabel = new QLabel;
-    loadButton = new QPushButton;
-    loadButton->setIcon(idleIcon);
-    loadButton->setIconSize(iconSize);
-    loadButton->setToolTip(QStringLiteral("neueste Positionsdaten holen"));
-    clockLabel = new QLabel;
-    clockLabel->setObjectName(QStringLiteral("uhrzeit"));
-
     auto* bar = new QHBoxLayout;
-    bar->addWidget(clockLabel, 0);
-    bar->addWidget(playButton, 0);
-    bar->addWidget(timeSlider, 0);
-    bar->addWidget(spacerLabel, 0);
-    bar->addWidget(loadButton, 0);
-    connect(timeSlider, &QSlider::valueChanged, this, &MainWindow::setUhrzeit);
-    connect(playButton, &QPushButton::clicked, this, &MainWindow::animOnOff);
-    connect(loadButton, &QPushButton::clicked, this, &MainWindow::getData);
+    bar->addWidget(m_replay->clockLabel(), 0);
+    bar->addWidget(m_replay->playButton(), 0);
+    bar->addWidget(m_replay->timeSlider(), 0);
+    bar->addWidget(new QLabel, 0);
+    bar->addWidget(m_polling->button(), 0);
+    connect(m_polling->button(), &QPushButton::clicked, this, &MainWindow::getData);
     layout->addLayout(bar);
 }
 
 void MainWindow::buildStatusBar()
 {
-    attributionLabel = new QLabel(
+    m_attributionLabel = new QLabel(
         QStringLiteral("Kartendaten \u00a9 2011 OpenStreetMap-Mitwirkende, CC BY-SA"));
-    attributionLabel->setObjectName(QStringLiteral("danklabel"));
-    attributionLabel->setMinimumSize(attributionLabel->sizeHint());
-    latLabel = new QLabel(QStringLiteral("Lat:"));
-    latLabel->setMinimumSize(latLabel->sizeHint());
-    lngLabel = new QLabel(QStringLiteral("Lng:"));
-    lngLabel->setIndent(3);
-    zoomLabel = new QLabel(QStringLiteral("Zoom:"));
-    zoomLabel->setIndent(5);
-    statusBar()->addWidget(attributionLabel, 0);
-    statusBar()->addWidget(latLabel, 0);
-    statusBar()->addWidget(lngLabel, 0);
-    statusBar()->addWidget(zoomLabel, 0);
+    m_attributionLabel->setObjectName(QStringLiteral("danklabel"));
+    m_attributionLabel->setMinimumSize(m_attributionLabel->sizeHint());
+    m_latLabel = new QLabel(QStringLiteral("Lat:"));
+    m_latLabel->setMinimumSize(m_latLabel->sizeHint());
+    m_lngLabel = new QLabel(QStringLiteral("Lng:"));
+    m_lngLabel->setIndent(3);
+    m_zoomLabel = new QLabel(QStringLiteral("Zoom:"));
+    m_zoomLabel->setIndent(5);
+    statusBar()->addWidget(m_attributionLabel, 0);
+    statusBar()->addWidget(m_latLabel, 0);
+    statusBar()->addWidget(m_lngLabel, 0);
+    statusBar()->addWidget(m_zoomLabel, 0);
     statusBar()->setCursor(Qt::ArrowCursor);
 }
 
@@ -215,16 +274,16 @@ void MainWindow::buildMenus()
 {
     auto* quitAction = new QAction(tr("&Beenden"), this);
     connect(quitAction, &QAction::triggered, this, &MainWindow::quit);
-    captureAction = new QAction(QStringLiteral("Bilder aufzeichnen"), this);
-    captureAction->setCheckable(true);
-    connect(captureAction, &QAction::triggered, this, &MainWindow::captureOnOff);
+    m_captureAction = new QAction(QStringLiteral("Bilder aufzeichnen"), this);
+    m_captureAction->setCheckable(true);
+    connect(m_captureAction, &QAction::triggered, m_replay, &Replay::captureOnOff);
 
-    fileMenu = menuBar()->addMenu(tr("&Datei"));
-    fileMenu->addAction(captureAction);
-    fileMenu->addSeparator();
-    fileMenu->addAction(quitAction);
-    raceMenu = menuBar()->addMenu(tr("&Regatten"));
-    gateMenu = menuBar()->addMenu(tr("&Gates"));
+    m_fileMenu = menuBar()->addMenu(tr("&Datei"));
+    m_fileMenu->addAction(m_captureAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(quitAction);
+    m_raceMenu = menuBar()->addMenu(tr("&Regatten"));
+    m_gateMenu = menuBar()->addMenu(tr("&Gates"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     QAction* osm = help->addAction(QStringLiteral("OpenStreetMap im Browser \u00f6ffnen"));
@@ -237,11 +296,14 @@ void MainWindow::connectFleetList()
         bool ok;
         const char* text;
     } links[] = {
-        { bool(connect(iconSelector, &IconSelector::toggleLegende, this, &MainWindow::toggleLegende)),
+        { bool(connect(m_iconSelector, &IconSelector::toggleLegende, this,
+                       &MainWindow::toggleLegende)),
           "toggleLegende not connected" },
-        { bool(connect(iconSelector, &IconSelector::shipClicked, this, &MainWindow::checkship)),
+        { bool(connect(m_iconSelector, &IconSelector::shipClicked, m_following,
+                       &Following::checkship)),
           "shipClicked not connected" },
-        { bool(connect(iconSelector, &IconSelector::shipChecked, this, &MainWindow::shiponoff)),
+        { bool(connect(m_iconSelector, &IconSelector::shipChecked, m_following,
+                       &Following::shiponoff)),
           "shipChecked not connected" },
     };
     for (const auto& link : links) {
@@ -258,30 +320,74 @@ void MainWindow::connectFleetList()
 
 void MainWindow::focusMap()
 {
-    karte->setFocus(Qt::OtherFocusReason);
+    m_karte->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::updateTitle()
+{
+    setWindowTitle(
+        QStringLiteral("%1 %2").arg(kVersionString, m_regatta ? m_regatta->name : QString()));
+}
+
+bool MainWindow::isAnimating() const
+{
+    return m_replay->isAnimating();
 }
 
 void MainWindow::setXYStatus(int, int, qreal lat, qreal lng, int zoom)
 {
-    latLabel->setText(QStringLiteral("Lat:%1").arg(lat, 10, 'f', 5));
-    lngLabel->setText(QStringLiteral("Lng:%1").arg(lng, 10, 'f', 5));
+    m_latLabel->setText(QStringLiteral("Lat:%1").arg(lat, 10, 'f', 5));
+    m_lngLabel->setText(QStringLiteral("Lng:%1").arg(lng, 10, 'f', 5));
     setZoomStatus(zoom);
 }
 
 void MainWindow::setZoomStatus(int zoom)
 {
-    zoomLabel->setText(QStringLiteral("Zoom:%1").arg(zoom));
+    m_zoomLabel->setText(QStringLiteral("Zoom:%1").arg(zoom));
+}
+
+void MainWindow::advanceFrame()
+{
+    m_replay->advanceFrame();
+}
+
+void MainWindow::setNetLedOn()
+{
+    m_polling->setNetLedOn();
+}
+
+void MainWindow::setNetLedOff()
+{
+    m_polling->setNetLedOff();
+}
+
+void MainWindow::placeShips()
+{
+    if (!m_regatta)
+        return;
+    for (Ship* ship : std::as_const(m_regatta->ships))
+        ship->placeOnMap(m_karte);
+}
+
+void MainWindow::stopFollowing()
+{
+    m_following->stopFollowing();
+}
+
+void MainWindow::followShipAt(int x, int y)
+{
+    m_following->followShipAt(x, y);
 }
 
 void MainWindow::toggleLegende()
 {
     const int w = width();
-    if (legendOpen) {
-        splitter->setSizes({ w, 0 });
-        legendOpen = false;
+    if (m_legendOpen) {
+        m_splitter->setSizes({ w, 0 });
+        m_legendOpen = false;
     } else {
-        splitter->setSizes({ w - w / 3, w / 3 });
-        legendOpen = true;
+        m_splitter->setSizes({ w - w / 3, w / 3 });
+        m_legendOpen = true;
     }
     focusMap();
 }
@@ -291,6 +397,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Space)
         toggleLegende();
     QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::getData()
+{
+    m_polling->getData();
 }
 
 void MainWindow::quit()
@@ -304,77 +415,98 @@ void MainWindow::closeEvent(QCloseEvent* event)
         windowsettings::save(this);
     m_closed = true;
     event->accept();
-    emit closing();
+    // a blocking wait at start-up would otherwise hold the program after its window is gone
+    m_client->setWaitsEnabled(false);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     m_closed = false;
+    m_client->setWaitsEnabled(true);
     QMainWindow::showEvent(event);
+}
+
+void MainWindow::aboutOsm()
+{
+    QDesktopServices::openUrl(QUrl(config::osmUrl()));
 }
 
 void MainWindow::applyAutoLoad(bool on)
 {
-    autoLoad = on;
-    autoLoadBox->setChecked(on);
-    if (autoLoad && !pollTimer->isActive()) {
-        pollTimer->setInterval(pollMinutes * 60000);
-        pollTimer->start();
-    }
+    m_polling->applyAutoLoad(on);
+    m_autoLoadBox->setChecked(on);
+}
+
+void MainWindow::disableNetControls()
+{
+    m_polling->button()->setEnabled(false);
+    m_autoLoadBox->setEnabled(false);
+    m_polling->applyAutoLoad(false);
+}
+
+void MainWindow::enableNetControls()
+{
+    m_polling->button()->setEnabled(true);
+    m_autoLoadBox->setEnabled(true);
+    toggleAutoLoad();
 }
 
 void MainWindow::toggleLoadMaps()
 {
-    loadMaps = loadMapsBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LoadMaps, loadMaps);
-    if (loadMaps)
-        karte->retryMissingTiles();
+    m_loadMaps = m_loadMapsBox->isChecked();
+    prefsstore::writeSwitch(prefsstore::Pref::LoadMaps, m_loadMaps);
+    if (m_loadMaps)
+        m_karte->retryMissingTiles();
     focusMap();
 }
 
 void MainWindow::toggleAutoLoad()
 {
-    autoLoad = autoLoadBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::AutoLoad, autoLoad);
-    if (autoLoad) {
-        if (pollTimer->isActive())
-            pollTimer->stop();
-        pollTimer->setInterval(pollMinutes * 60000);
-        pollTimer->start();
-        loadButton->setIcon(gettingData ? loadAutoIcon : idleAutoIcon);
-    } else {
-        if (pollTimer->isActive())
-            pollTimer->stop();
-        loadButton->setIcon(gettingData ? loadIcon : idleIcon);
-    }
+    const bool on = m_autoLoadBox->isChecked();
+    prefsstore::writeSwitch(prefsstore::Pref::AutoLoad, on);
+    m_polling->setAutoLoad(on);
     focusMap();
 }
 
 void MainWindow::toggleLookForUpdate()
 {
-    lookForUpdate = lookForUpdateBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LookForUpdate, lookForUpdate);
+    m_lookForUpdate = m_lookForUpdateBox->isChecked();
+    prefsstore::writeSwitch(prefsstore::Pref::LookForUpdate, m_lookForUpdate);
     focusMap();
 }
 
 void MainWindow::toggleShowCompleteTracks()
 {
-    showCompleteTracks = completeTracksBox->isChecked();
-    if (regatta) {
-        prefsstore::writeShowCompleteTracks(regatta->id, showCompleteTracks);
-        // the catalogue entry is what the race is loaded from when chosen again
-        for (RegattaEntry* entry : std::as_const(races)) {
-            if (entry->id == regatta->id)
-                entry->showCompleteTracks = showCompleteTracks;
-        }
-        for (Ship* ship : regatta->ships)
-            ship->completeTrack = showCompleteTracks;
-    }
+    m_showCompleteTracks = m_completeTracksBox->isChecked();
+    if (m_regatta)
+        m_regatta->setShowCompleteTracks(m_showCompleteTracks);
     focusMap();
-    karte->invalidate();
+    m_karte->invalidate();
 }
 
-QList<Ship*> MainWindow::fleet() const
+void MainWindow::checkForUpdate()
 {
-    return regatta ? regatta->ships : QList<Ship*>();
+    if (!m_client->newVersionAvailable())
+        return;
+    Message prompt;
+    prompt.icon = QMessageBox::NoIcon;
+    prompt.text = QStringLiteral("Eine neue Programmversion steht am Server zum Download bereit! ");
+    prompt.informativeText = QStringLiteral("Möchten Sie diese nun herunterladen und installieren? ");
+    prompt.buttons = QMessageBox::Yes | QMessageBox::No;
+    prompt.defaultButton = QMessageBox::Yes;
+    prompt.buttonTexts = { { QMessageBox::Yes, QStringLiteral("Ja") },
+                           { QMessageBox::No, QStringLiteral("Nein") } };
+    if (notify::show(prompt) != QMessageBox::Yes)
+        return;
+    if (m_openBrowser(QUrl(trackingUrl(kDownloadPath)))) {
+        m_exitProgram();
+        return;
+    }
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Marivo Info");
+    failure.text = QStringLiteral("Beim Versuch das Update herunterzuladen gab es einen Fehler.\n"
+                                  "Probieren Sie es bitte später noch einmal.");
+    failure.buttons = QMessageBox::Cancel;
+    notify::show(failure);
 }

@@ -1,161 +1,108 @@
 #pragma once
 
-#include "map/maphost.h"
-#include "ui/treeshipitem.h"
+#include "ui/maphost.h"
 
-#include <QIcon>
+#include "race/regatta.h"
+
 #include <QList>
 #include <QMainWindow>
-#include <QNetworkReply>
-#include <QSqlQuery>
+#include <QPointer>
 #include <functional>
 
+class Choosers;
+class Following;
 class GateItem;
 class IconSelector;
 class Karte;
+class Polling;
 class QCheckBox;
 class QLabel;
 class QMenu;
-class QNetworkAccessManager;
-class QNetworkRequest;
-class QUrl;
-class QPushButton;
-class QSlider;
 class QSplitter;
 class QTabWidget;
-class QTimer;
-class Regatta;
+class QUrl;
+class Replay;
 class Scheme;
 class Ship;
+class TrackClient;
 struct RegattaEntry;
 
-// The one top-level window and the hub through which the parts reach each other.
+// The one top-level window: builds the widgets and wires the race model, the tracking
+// client, the map and the fleet list to each other.
 class MainWindow : public QMainWindow, public MapHost {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Shows this race model: reads the preferences, fills the race menu and activates the
+    // race with these ids.
+    void setRegatta(Regatta* race, int taskId, int eventId);
+    Regatta* regatta() const { return m_regatta; }
+    TrackClient* trackClient() const { return m_client; }
+
+    // the parts, for start-up, the settings store and tests
+    Karte* karte() const { return m_karte; }
+    Scheme* scheme() const { return m_scheme; }
+    IconSelector* iconSelector() const { return m_iconSelector; }
+    Replay* replay() const { return m_replay; }
+    Polling* polling() const { return m_polling; }
+    Following* following() const { return m_following; }
+    QSplitter* splitter() const { return m_splitter; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QWidget* settingsPage() const { return m_settingsPage; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QMenu* raceMenu() const { return m_raceMenu; }
+    QMenu* gateMenu() const { return m_gateMenu; }
+    QLabel* lastQueryLabel() const { return m_lastQueryLabel; }
+    QCheckBox* autoLoadBox() const { return m_autoLoadBox; }
+    QCheckBox* loadMapsBox() const { return m_loadMapsBox; }
+    QCheckBox* lookForUpdateBox() const { return m_lookForUpdateBox; }
+    QCheckBox* completeTracksBox() const { return m_completeTracksBox; }
+    QLabel* latLabel() const { return m_latLabel; }
+    QLabel* lngLabel() const { return m_lngLabel; }
+    QLabel* zoomLabel() const { return m_zoomLabel; }
+
     // preferences (mirrors of the stored values)
+    void loadPrefs();
     void applyAutoLoad(bool on);
+    bool loadMaps() const { return m_loadMaps; }
+    bool lookForUpdate() const { return m_lookForUpdate; }
+    bool showCompleteTracks() const { return m_showCompleteTracks; }
+    bool legendOpen() const { return m_legendOpen; }
 
-    // race and gate menus
-    void fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId);
-    void fillGateMenu(const QList<GateItem*>& gateItems);
-    void addRaceAction(const QString& name);
-    void addGateAction(const QString& name);
     void updateTitle();
-
-    // replay
-    void setTimeRange(int minimum, int maximum);
-    void stopAnimation();
-    bool captureFrame(int t);
-
-    // boats on the map (called by the map view)
-    bool mapDownloadsEnabled() const override { return loadMaps; }
-    bool isAnimating() const override { return animating; }
-
-    // tracking server
-    bool isServerUp();
-    bool newVersionAvailable();
-    void checkForUpdate();
     void disableNetControls();
     void enableNetControls();
-    // Runs a nested event loop until `reply` was handled, or the window closed.
-    void waitForReply(QNetworkReply* reply);
+    void checkForUpdate();
+    // How the update check opens the download page and ends the program (tests replace them).
+    void setOpenBrowser(std::function<bool(const QUrl&)> open) { m_openBrowser = std::move(open); }
+    void setExitProgram(std::function<void()> exit) { m_exitProgram = std::move(exit); }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
-    // What the reply handler does with a good answer; `address` is where it came from.
-    void handleAnswer(const QUrl& address, const QNetworkRequest& request, const QByteArray& body);
-    // Ships of the active race, empty when no race is loaded.
-    QList<Ship*> fleet() const;
 
-    Regatta* regatta = nullptr;
-    QList<RegattaEntry*> races;
-    QList<GateItem*> gates;
-
-    bool loadMaps = false;
-    bool autoLoad = false;
-    bool showCompleteTracks = false;
-    bool lookForUpdate = true;
-    int pollMinutes = 5;
-    bool capturing = false;
-    bool animating = false;
-    bool legendOpen = false;
-
-    // tracking-server client state
-    QNetworkAccessManager* manager = nullptr;
-    bool gettingData = false;
-    int netLoadCount = 0;
-    bool connected = false;
-    bool updateAvailable = false;
-    bool loadingFleet = false; // a race is being (re)built; guards re-entry from nested waits
-    // how the update check opens the download page and ends the program (tests replace them)
-    std::function<bool(const QUrl&)> openBrowser;
-    std::function<void()> exitProgram;
-
-    QTimer* animTimer = nullptr;
-    QTimer* pollTimer = nullptr;
-    QIcon playIcon, pauseIcon, idleIcon, loadIcon, idleAutoIcon, loadAutoIcon;
-    QSqlQuery showFollowQuery;
-    QSqlQuery unfollowAllQuery;
-    QSqlQuery followQuery;
-
-    // widgets
-    QSplitter* splitter = nullptr;
-    Scheme* scheme = nullptr;
-    Karte* karte = nullptr;
-    QTabWidget* tabs = nullptr;
-    IconSelector* iconSelector = nullptr;
-    QWidget* settingsPage = nullptr;
-    QLabel* lastQueryLabel = nullptr;
-    QCheckBox* autoLoadBox = nullptr;
-    QCheckBox* loadMapsBox = nullptr;
-    QCheckBox* lookForUpdateBox = nullptr;
-    QCheckBox* completeTracksBox = nullptr;
-    QLabel* clockLabel = nullptr;
-    QPushButton* playButton = nullptr;
-    QSlider* timeSlider = nullptr;
-    QLabel* spacerLabel = nullptr;
-    QPushButton* loadButton = nullptr;
-    QMenu* fileMenu = nullptr;
-    QMenu* raceMenu = nullptr;
-    QMenu* gateMenu = nullptr;
-    QAction* captureAction = nullptr;
-    QLabel* attributionLabel = nullptr;
-    QLabel* latLabel = nullptr;
-    QLabel* lngLabel = nullptr;
-    QLabel* zoomLabel = nullptr;
+    // MapHost
+    bool mapDownloadsEnabled() const override { return m_loadMaps; }
+    bool isAnimating() const override;
 
 public slots:
     void setXYStatus(int x, int y, qreal lat, qreal lng, int zoom) override;
     void setZoomStatus(int zoom) override;
-    void chooseRace();
-    void chooseGate();
-    void setUhrzeit(int tstamp);
-    void captureOnOff();
-    void animOnOff();
     void advanceFrame() override;
-    void toggleLegende();
-    void checkship(TreeShipItem* item);
-    void shiponoff(TreeShipItem* item, bool on);
-    void getData();
     void setNetLedOn() override;
     void setNetLedOff() override;
+    void placeShips() override;
+    void stopFollowing() override;
+    void followShipAt(int x, int y) override;
+
+    void toggleLegende();
+    void getData();
     void quit();
     void aboutOsm();
     void toggleLoadMaps();
     void toggleAutoLoad();
     void toggleShowCompleteTracks();
     void toggleLookForUpdate();
-    void handleNetworkData(QNetworkReply* reply);
-
-    void placeShips() override;
-    void stopFollowing() override;
-    void followShipAt(int x, int y) override;
-
-signals:
-    void closing();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -168,13 +115,44 @@ private:
     void buildStatusBar();
     void buildMenus();
     void connectFleetList();
-    void selectFleetRow(Ship* ship);
-    void storeFollow(Ship* ship);
+    void connectRegatta();
     void focusMap();
-    Ship* boatForAnswer(const QNetworkRequest& request) const;
-    void storePositionAnswer(const QNetworkRequest& request, const QByteArray& body);
-    void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
+    void showGates(const QList<GateItem*>& gates);
+    void showShips(int minimum, int maximum);
+    void raceActivated(RegattaEntry* entry);
 
-    bool m_captureErrorShown = false;
+    TrackClient* m_client = nullptr;
+    QPointer<Regatta> m_regatta;
+    Polling* m_polling = nullptr;
+    Replay* m_replay = nullptr;
+    Following* m_following = nullptr;
+    Choosers* m_choosers = nullptr;
+
+    bool m_loadMaps = false;
+    bool m_showCompleteTracks = false;
+    bool m_lookForUpdate = true;
+    bool m_legendOpen = false;
     bool m_closed = false;
+    std::function<bool(const QUrl&)> m_openBrowser;
+    std::function<void()> m_exitProgram;
+
+    QSplitter* m_splitter = nullptr;
+    Scheme* m_scheme = nullptr;
+    Karte* m_karte = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    IconSelector* m_iconSelector = nullptr;
+    QWidget* m_settingsPage = nullptr;
+    QLabel* m_lastQueryLabel = nullptr;
+    QCheckBox* m_autoLoadBox = nullptr;
+    QCheckBox* m_loadMapsBox = nullptr;
+    QCheckBox* m_lookForUpdateBox = nullptr;
+    QCheckBox* m_completeTracksBox = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_raceMenu = nullptr;
+    QMenu* m_gateMenu = nullptr;
+    QAction* m_captureAction = nullptr;
+    QLabel* m_attributionLabel = nullptr;
+    QLabel* m_latLabel = nullptr;
+    QLabel* m_lngLabel = nullptr;
+    QLabel* m_zoomLabel = nullptr;
 };

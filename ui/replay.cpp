@@ -1,43 +1,64 @@
-// Replay clock, animation and frame capture of the main window.
-#include "ui/mainwindow.h"
+#include "ui/replay.h"
 
-#include "map/karte.h"
+#include "race/regatta.h"
 #include "race/ship.h"
+#include "ui/karte.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
-#include <QStatusBar>
 #include <QTimer>
 
-void MainWindow::setTimeRange(int minimum, int maximum)
+Replay::Replay(Karte* karte, QObject* parent)
+    : QObject(parent)
+    , m_karte(karte)
+    , m_clockLabel(new QLabel)
+    , m_playButton(new QPushButton)
+    , m_timeSlider(new QSlider(Qt::Horizontal))
+    , m_animTimer(new QTimer(this))
+    , m_playIcon(QStringLiteral("img/playbutton.png"))
+    , m_pauseIcon(QStringLiteral("img/pausebutton.png"))
 {
-    timeSlider->setMinimum(minimum);
-    timeSlider->setMaximum(maximum);
-    timeSlider->setPageStep(120);
-    timeSlider->setSingleStep(1);
+    m_playButton->setIcon(m_playIcon);
+    m_playButton->setIconSize(QPixmap(QStringLiteral("img/playbutton.png")).size());
+    m_playButton->setToolTip(QStringLiteral("Animation starten"));
+    m_clockLabel->setObjectName(QStringLiteral("uhrzeit"));
+    m_clockLabel->setText(
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    connect(m_timeSlider, &QSlider::valueChanged, this, &Replay::setUhrzeit);
+    connect(m_playButton, &QPushButton::clicked, this, &Replay::animOnOff);
+    connect(m_animTimer, &QTimer::timeout, this, &Replay::advanceFrame);
 }
 
-void MainWindow::setUhrzeit(int tstamp)
+void Replay::setTimeRange(int minimum, int maximum)
+{
+    m_timeSlider->setMinimum(minimum);
+    m_timeSlider->setMaximum(maximum);
+    m_timeSlider->setPageStep(120);
+    m_timeSlider->setSingleStep(1);
+}
+
+void Replay::setUhrzeit(int tstamp)
 {
     int t = tstamp;
     if (t == 0)
-        t = timeSlider->value();
+        t = m_timeSlider->value();
     const QDateTime moment = t == 0 ? QDateTime::currentDateTime()
                                     : QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime);
     const QString text = moment.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-
     // the frame shows the map as it stood when the new time arrived
-    if (capturing)
+    if (m_capturing)
         captureFrame(t);
-    clockLabel->setText(text);
-
-    if (t <= timeSlider->maximum()) {
-        for (Ship* ship : fleet()) {
+    m_clockLabel->setText(text);
+    if (t <= m_timeSlider->maximum()) {
+        const QList<Ship*> fleet = m_regatta ? m_regatta->ships : QList<Ship*>();
+        for (Ship* ship : fleet) {
             if (!ship->hasFixes || ship->fixCount <= 0)
                 continue;
             const std::optional<TrackFix> position = ship->positionAt(t);
@@ -47,76 +68,75 @@ void MainWindow::setUhrzeit(int tstamp)
                 ship->showIcon = true;
                 ship->showTrack = true;
                 if (ship->follow) {
-                    karte->latitude = position->lat;
-                    karte->longitude = position->lng;
+                    m_karte->latitude = position->lat;
+                    m_karte->longitude = position->lng;
                 }
             } else if (ship->follow && ship->current) {
-                karte->latitude = ship->current->lat;
-                karte->longitude = ship->current->lng;
+                m_karte->latitude = ship->current->lat;
+                m_karte->longitude = ship->current->lng;
             }
         }
-        karte->invalidate();
+        m_karte->invalidate();
     }
-    if (!animating)
-        focusMap();
+    if (!m_animating)
+        emit focusMapRequested();
 }
 
-void MainWindow::animOnOff()
+void Replay::animOnOff()
 {
-    if (!animating && timeSlider->maximum() != 0) {
-        animTimer->setInterval(30);
-        animTimer->start();
-        playButton->setIcon(pauseIcon);
-        playButton->setToolTip(QStringLiteral("Animation beenden"));
-        animating = true;
+    if (!m_animating && m_timeSlider->maximum() != 0) {
+        m_animTimer->setInterval(30);
+        m_animTimer->start();
+        m_playButton->setIcon(m_pauseIcon);
+        m_playButton->setToolTip(QStringLiteral("Animation beenden"));
+        m_animating = true;
     } else {
-        animTimer->stop();
-        playButton->setIcon(playIcon);
-        playButton->setToolTip(QStringLiteral("Animation starten"));
-        animating = false;
+        m_animTimer->stop();
+        m_playButton->setIcon(m_playIcon);
+        m_playButton->setToolTip(QStringLiteral("Animation starten"));
+        m_animating = false;
     }
-    focusMap();
+    emit focusMapRequested();
 }
 
-void MainWindow::advanceFrame()
+void Replay::advanceFrame()
 {
-    const qint64 v = qint64(timeSlider->value()) + 10;
-    if (v < timeSlider->maximum()) {
-        timeSlider->setValue(static_cast<int>(v));
+    const qint64 v = qint64(m_timeSlider->value()) + 10;
+    if (v < m_timeSlider->maximum()) {
+        m_timeSlider->setValue(static_cast<int>(v));
     } else {
         stopAnimation();
-        timeSlider->setValue(timeSlider->maximum());
+        m_timeSlider->setValue(m_timeSlider->maximum());
     }
 }
 
-void MainWindow::stopAnimation()
+void Replay::stopAnimation()
 {
-    if (!animating)
+    if (!m_animating)
         return;
-    animTimer->stop();
-    playButton->setIcon(playIcon);
-    playButton->setToolTip(QStringLiteral("Animation starten"));
-    animating = false;
+    m_animTimer->stop();
+    m_playButton->setIcon(m_playIcon);
+    m_playButton->setToolTip(QStringLiteral("Animation starten"));
+    m_animating = false;
 }
 
-void MainWindow::captureOnOff()
+void Replay::captureOnOff()
 {
-    capturing = !capturing;
-    if (captureAction)
-        captureAction->setChecked(capturing);
-    if (capturing) {
+    m_capturing = !m_capturing;
+    emit captureChanged(m_capturing);
+    if (m_capturing) {
         m_captureErrorShown = false;
         if (!QDir().mkpath(QStringLiteral("movie")))
-            statusBar()->showMessage(QStringLiteral("Ordner movie kann nicht angelegt werden"), 10000);
+            emit message(QStringLiteral("Ordner movie kann nicht angelegt werden"));
     }
 }
 
-bool MainWindow::captureFrame(int t)
+bool Replay::captureFrame(int t)
 {
-    QImage image(karte->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(m_karte->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    karte->render(&painter);
+    m_karte->render(&painter);
     painter.end();
     const QString fileName = QStringLiteral("movie/scene.%1.jpg").arg(t);
     if (image.save(fileName, "jpg", 95))
@@ -124,8 +144,7 @@ bool MainWindow::captureFrame(int t)
     // report once per switch-on instead of on every frame
     if (!m_captureErrorShown) {
         m_captureErrorShown = true;
-        statusBar()->showMessage(
-            QStringLiteral("Bild %1 konnte nicht gespeichert werden").arg(fileName), 10000);
+        emit message(QStringLiteral("Bild %1 konnte nicht gespeichert werden").arg(fileName));
     }
     qWarning() << "MainWindow::captureFrame, cannot save" << fileName;
     return false;

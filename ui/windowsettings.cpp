@@ -27,10 +27,10 @@ void save(const MainWindow* window)
 {
     QSettings settings(kOrganization, kApplication);
     settings.setValue(QStringLiteral("geomMainwindow"), window->saveGeometry());
-    settings.setValue(QStringLiteral("splitterOpen"), window->legendOpen);
-    if (window->regatta) {
-        settings.setValue(QStringLiteral("eventId"), window->regatta->eventId);
-        settings.setValue(QStringLiteral("taskId"), window->regatta->taskId);
+    settings.setValue(QStringLiteral("splitterOpen"), window->legendOpen());
+    if (const Regatta* race = window->regatta()) {
+        settings.setValue(QStringLiteral("eventId"), race->eventId);
+        settings.setValue(QStringLiteral("taskId"), race->taskId);
     }
 }
 

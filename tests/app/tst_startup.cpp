@@ -4,7 +4,11 @@
 
 #include "app/startup.h"
 #include "app/stylesheet.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,7 +168,6 @@ void TestStartup::closedDuringStartupWait()
 
     const int code = runMarivo(*qApp);
     guard.stop();
-    releaseRaceGlobals();
     dropDefaultConnection();
     qunsetenv("MARIVO_NET_TIMEOUT");
 

@@ -3,7 +3,11 @@
 
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QUrl>
 
@@ -23,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QNetworkRequest request = trackRequest(url);
     request.setAttribute(kTagAttribute, fuzzharness::kEvent);
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
-    world->window->handleAnswer(QUrl(url), request, body);
+    world->window->trackClient()->handleAnswer(QUrl(url), request, body);
     fuzzharness::restore(*world);
     return 0;
 }

@@ -5,7 +5,11 @@
 #include "net/trackclient.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QUrl>
 
@@ -33,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.setAttribute(kEventAttribute, fuzzharness::kEvent);
     request.setAttribute(kBoatAttribute, boat->id);
     const QByteArray body(reinterpret_cast<const char*>(data) + 1, int(size - 1));
-    world->window->handleAnswer(QUrl(url), request, body);
+    world->window->trackClient()->handleAnswer(QUrl(url), request, body);
     fuzzharness::restore(*world);
     return 0;
 }

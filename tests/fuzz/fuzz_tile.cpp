@@ -1,8 +1,12 @@
 // A downloaded tile body: decoded, shown and written to the tile cache.
 #include "harness.h"
 
-#include "map/karte.h"
+#include "ui/karte.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QDir>
 #include <QPoint>
@@ -21,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
-    Karte* karte = world->window->karte;
+    Karte* karte = world->window->karte();
     karte->acceptTile(QPoint(548, 375), 10, body);
     karte->tilePixmaps.clear();
     return 0;

@@ -3,7 +3,11 @@
 
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QUrl>
 
@@ -21,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString url = trackingUrl(kVersionPath);
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
-    world->window->handleAnswer(QUrl(url), trackRequest(url), body);
-    world->window->updateAvailable = false;
+    world->window->trackClient()->handleAnswer(QUrl(url), trackRequest(url), body);
+    world->window->trackClient()->updateAvailable = false;
     return 0;
 }

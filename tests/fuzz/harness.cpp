@@ -4,7 +4,11 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +95,8 @@ World& setUp(int* argc, char*** argv)
 
     world.window = new MainWindow;
     world.window->resize(800, 600);
-    world.regatta = new Regatta(world.window, kTask, kEvent);
+    world.regatta = new Regatta(world.window->trackClient(), kTask, kEvent);
+    world.window->setRegatta(world.regatta, kTask, kEvent);
     if (world.regatta->ships.isEmpty())
         qFatal("fuzz harness: the race has no boats");
     for (Ship* ship : world.regatta->ships)
@@ -109,7 +114,7 @@ void restore(World& world)
         ship->lastget = savedBoats.at(i).lastget;
         ship->hasFixes = savedBoats.at(i).hasFixes;
     }
-    world.window->updateAvailable = false;
+    world.window->trackClient()->updateAvailable = false;
 }
 
 } // namespace fuzzharness

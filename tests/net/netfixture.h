@@ -5,12 +5,16 @@
 #include "support/scriptedserver.h"
 #include "support/racesupport.h"
 
-#include "map/scheme.h"
+#include "ui/scheme.h"
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QAction>
 #include <QMenu>
@@ -77,7 +81,7 @@ struct Fixture : FreshStore {
         runFixtureSql(QStringLiteral("UPDATE prefs SET loadmaps=0 WHERE id=1"));
         runFixtureSql(setupSql);
         window = new MainWindow;
-        QObject::connect(window->manager, &QNetworkAccessManager::finished, window,
+        QObject::connect(window->trackClient()->manager(), &QNetworkAccessManager::finished, window,
                          [this] { ++handled; });
     }
 
@@ -85,11 +89,10 @@ struct Fixture : FreshStore {
     {
         delete race;
         delete window;
-        releaseRaceGlobals();
     }
 
     // Builds the race model; a known task/event pair selects that race at once.
-    void open(int taskId, int eventId) { race = new Regatta(window, taskId, eventId); }
+    void open(int taskId, int eventId) { race = openRegatta(window, taskId, eventId); }
 
     Ship* boat(int id) const
     {
@@ -100,9 +103,9 @@ struct Fixture : FreshStore {
         return nullptr;
     }
 
-    QAction* raceAction(const QString& name) const { return findAction(window->raceMenu, name); }
+    QAction* raceAction(const QString& name) const { return findAction(window->raceMenu(), name); }
 
-    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme); }
+    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme()); }
 
     // "ship_id/regatta_id/tstamp" of every stored fix in insertion order.
     static QStringList storedFixes()

@@ -75,11 +75,11 @@ void TestPolling::indicatorFollowsPositionRequests()
     f.server.script("getPosition.php", ScriptedReply::hold());
     f.open(120, 21);
     MainWindow* w = f.window;
-    QCOMPARE(w->autoLoad, autoLoad);
-    const QIcon busy = autoLoad ? w->loadAutoIcon : w->loadIcon;
-    const QIcon idle = autoLoad ? w->idleAutoIcon : w->idleIcon;
+    QCOMPARE(w->polling()->autoLoad(), autoLoad);
+    const QIcon busy = autoLoad ? w->polling()->loadAutoIcon : w->polling()->loadIcon;
+    const QIcon idle = autoLoad ? w->polling()->idleAutoIcon : w->polling()->idleIcon;
     QVERIFY(busy.cacheKey() != idle.cacheKey());
-    w->netLoadCount = 0;
+    w->polling()->resetNetLoadCount();
 
     w->getData();
 
@@ -88,30 +88,30 @@ void TestPolling::indicatorFollowsPositionRequests()
              QStringList({ "/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302906007&csv=1",
                            "/neuest/api/getPosition.php?rg=21&wf=120&bo=8&h=5&la=1302906008&csv=1",
                            "/neuest/api/getPosition.php?rg=21&wf=120&bo=9&h=5&la=1302906009&csv=1" }));
-    QCOMPARE(w->netLoadCount, 3);
-    QVERIFY(w->gettingData);
-    QCOMPARE(w->loadButton->toolTip(), kStopTip);
-    QCOMPARE(w->loadButton->icon().cacheKey(), busy.cacheKey());
+    QCOMPARE(w->polling()->netLoadCount(), 3);
+    QVERIFY(w->polling()->gettingData());
+    QCOMPARE(w->polling()->button()->toolTip(), kStopTip);
+    QCOMPARE(w->polling()->button()->icon().cacheKey(), busy.cacheKey());
 
     // each answer counts down twice: once for the fleet update, once for the reply
     const int before = f.handled;
     QCOMPARE(f.server.release("bo=7&", ScriptedReply::ok(kOneFix)), 1);
     QTRY_COMPARE(f.handled, before + 1);
-    QCOMPARE(w->netLoadCount, 1);
-    QVERIFY(w->gettingData);
-    QCOMPARE(w->loadButton->toolTip(), kStopTip);
+    QCOMPARE(w->polling()->netLoadCount(), 1);
+    QVERIFY(w->polling()->gettingData());
+    QCOMPARE(w->polling()->button()->toolTip(), kStopTip);
 
     f.server.release("bo=8&", ScriptedReply::ok(kOneFix));
     QTRY_COMPARE(f.handled, before + 2);
-    QCOMPARE(w->netLoadCount, 0);
-    QVERIFY(!w->gettingData);
-    QCOMPARE(w->loadButton->toolTip(), kIdleTip);
-    QCOMPARE(w->loadButton->icon().cacheKey(), idle.cacheKey());
+    QCOMPARE(w->polling()->netLoadCount(), 0);
+    QVERIFY(!w->polling()->gettingData());
+    QCOMPARE(w->polling()->button()->toolTip(), kIdleTip);
+    QCOMPARE(w->polling()->button()->icon().cacheKey(), idle.cacheKey());
 
     f.server.release("bo=9&", ScriptedReply::ok(kOneFix));
     QTRY_COMPARE(f.handled, before + 3);
-    QCOMPARE(w->netLoadCount, 0);
-    QCOMPARE(w->loadButton->toolTip(), kIdleTip);
+    QCOMPARE(w->polling()->netLoadCount(), 0);
+    QCOMPARE(w->polling()->button()->toolTip(), kIdleTip);
     QCOMPARE(f.boat(9)->track.size(), 2);
 }
 
@@ -131,18 +131,18 @@ void TestPolling::uncountedRepliesCountDown()
     f.server.script("/download/version.html", ScriptedReply::ok(kVersionString.toLatin1()));
     f.open(0, 0);
     MainWindow* w = f.window;
-    w->netLoadCount = 0;
+    w->polling()->resetNetLoadCount();
     w->setNetLedOn();
-    w->gettingData = true;
+    w->polling()->setGettingData(true);
 
     for (int round = 0; round < 2; ++round) {
         if (probe)
-            QVERIFY(w->isServerUp());
+            QVERIFY(w->trackClient()->isServerUp());
         else
-            QVERIFY(!w->newVersionAvailable());
-        QCOMPARE(w->netLoadCount, 0); // and never below
-        QVERIFY(!w->gettingData);
-        QCOMPARE(w->loadButton->toolTip(), kIdleTip);
+            QVERIFY(!w->trackClient()->newVersionAvailable());
+        QCOMPARE(w->polling()->netLoadCount(), 0); // and never below
+        QVERIFY(!w->polling()->gettingData());
+        QCOMPARE(w->polling()->button()->toolTip(), kIdleTip);
     }
 }
 
@@ -156,16 +156,16 @@ void TestPolling::raceNotStartedIsNotPolled()
     f.open(130, 30);
     QCOMPARE(f.race->ships.size(), 1);
     MainWindow* w = f.window;
-    w->pollTimer->start(kOddInterval);
+    w->polling()->timer()->start(kOddInterval);
     f.server.requests.clear();
 
     w->getData();
     QTest::qWait(0);
 
     QVERIFY(f.server.requests.isEmpty()); // not even the probe
-    QVERIFY(!w->gettingData);
-    QVERIFY(w->pollTimer->isActive());
-    QCOMPARE(w->pollTimer->interval(), kOddInterval);
+    QVERIFY(!w->polling()->gettingData());
+    QVERIFY(w->polling()->timer()->isActive());
+    QCOMPARE(w->polling()->timer()->interval(), kOddInterval);
 }
 
 void TestPolling::unreachableServerStopsCycle()
@@ -173,19 +173,19 @@ void TestPolling::unreachableServerStopsCycle()
     Fixture f(runningBoats(true));
     f.open(120, 21);
     MainWindow* w = f.window;
-    QVERIFY(w->autoLoad);
-    w->connected = true;
-    w->netLoadCount = 0;
-    w->pollTimer->start(kOddInterval);
+    QVERIFY(w->polling()->autoLoad());
+    w->trackClient()->connected = true;
+    w->polling()->resetNetLoadCount();
+    w->polling()->timer()->start(kOddInterval);
     qputenv("MARIVO_TRACKING_URL", ScriptedServer::refusingUrl().toLatin1());
 
     w->getData();
 
-    QVERIFY(!w->connected);
-    QVERIFY(!w->gettingData);
-    QCOMPARE(w->netLoadCount, 0); // no position request was counted
-    QVERIFY(w->pollTimer->isActive());
-    QCOMPARE(w->pollTimer->interval(), kOddInterval);
+    QVERIFY(!w->trackClient()->connected);
+    QVERIFY(!w->polling()->gettingData());
+    QCOMPARE(w->polling()->netLoadCount(), 0); // no position request was counted
+    QVERIFY(w->polling()->timer()->isActive());
+    QCOMPARE(w->polling()->timer()->interval(), kOddInterval);
 }
 
 void TestPolling::runningCycleStopsSecondCycle()
@@ -195,7 +195,7 @@ void TestPolling::runningCycleStopsSecondCycle()
     f.server.script("getPosition.php", ScriptedReply::hold());
     f.open(120, 21);
     MainWindow* w = f.window;
-    w->netLoadCount = 0;
+    w->polling()->resetNetLoadCount();
     w->getData();
     QTRY_COMPARE(f.server.held("getPosition.php"), 3);
     f.server.requests.clear();
@@ -205,10 +205,10 @@ void TestPolling::runningCycleStopsSecondCycle()
 
     QTest::qWait(0);
     QCOMPARE(f.server.paths(), QStringList { "/isup.html" });
-    QVERIFY(w->gettingData);
-    QCOMPARE(w->netLoadCount, 2);
+    QVERIFY(w->polling()->gettingData());
+    QCOMPARE(w->polling()->netLoadCount(), 2);
     f.server.release("getPosition.php", ScriptedReply::ok(""));
-    QTRY_COMPARE(w->netLoadCount, 0);
+    QTRY_COMPARE(w->polling()->netLoadCount(), 0);
 }
 
 void TestPolling::cycleRestartsPollTimer()
@@ -218,13 +218,13 @@ void TestPolling::cycleRestartsPollTimer()
     f.server.script("getPosition.php", ScriptedReply::ok(""));
     f.open(120, 21);
     MainWindow* w = f.window;
-    w->pollMinutes = 7;
-    w->pollTimer->start(kOddInterval);
+    w->polling()->setPollMinutes(7);
+    w->polling()->timer()->start(kOddInterval);
 
-    w->loadButton->click();
+    w->polling()->button()->click();
 
-    QVERIFY(w->pollTimer->isActive());
-    QCOMPARE(w->pollTimer->interval(), 7 * 60000);
+    QVERIFY(w->polling()->timer()->isActive());
+    QCOMPARE(w->polling()->timer()->interval(), 7 * 60000);
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 3);
 }
 
@@ -245,9 +245,9 @@ void TestPolling::probeWaitOutlastsPositionReply()
         f.server.release("getPosition.php", ScriptedReply::ok(kOneFix));
         QTimer::singleShot(300, [&f] { f.server.release("/isup.html", ScriptedReply::ok("up")); });
     };
-    w->connected = false;
+    w->trackClient()->connected = false;
 
-    const bool up = w->isServerUp();
+    const bool up = w->trackClient()->isServerUp();
 
     QVERIFY(up);
     QCOMPARE(f.boat(7)->track.size(), 2);
@@ -263,7 +263,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
     f.server.script("getPosition.php", ScriptedReply::hold());
     f.open(120, 21);
     MainWindow* w = f.window;
-    w->netLoadCount = 0;
+    w->polling()->resetNetLoadCount();
     f.race->loadShipsNewPos();
     QTRY_COMPARE(f.server.held("getPosition.php"), 3);
 
@@ -288,7 +288,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
     }
     QCOMPARE(Fixture::shipColumn(11, "lastget").toInt(), 1270459000);
     QCOMPARE(Fixture::shipColumn(7, "lastget").toInt(), 1302906007);
-    QCOMPARE(w->netLoadCount, 0);
+    QCOMPARE(w->polling()->netLoadCount(), 0);
 }
 
 void TestPolling::probeTimesOut()
@@ -297,16 +297,16 @@ void TestPolling::probeTimesOut()
     f.server.script("/isup.html", ScriptedReply::hold());
     f.open(0, 0);
     MainWindow* w = f.window;
-    w->connected = true;
+    w->trackClient()->connected = true;
     qputenv("MARIVO_NET_TIMEOUT", "1");
     // should the time-out not work, a late success fails the test instead of hanging it
     QTimer::singleShot(30000, w, [&f] { f.server.release("/isup.html", ScriptedReply::ok("up")); });
 
-    const bool up = w->isServerUp();
+    const bool up = w->trackClient()->isServerUp();
     qunsetenv("MARIVO_NET_TIMEOUT");
 
     QVERIFY(!up);
-    QVERIFY(!w->connected);
+    QVERIFY(!w->trackClient()->connected);
 }
 
 // Another race chosen from the menu, and a polling cycle, while the fleet answer waits.
@@ -343,7 +343,7 @@ void TestPolling::raceChosenWhileFleetLoads()
     QCOMPARE(f.race->eventId, 30);
     QCOMPARE(f.race->name, QStringLiteral("Leer"));
     QCOMPARE(f.race->ships.size(), 2);
-    QCOMPARE(f.window->iconSelector->model->rowCount(), 1); // class K only
+    QCOMPARE(f.window->iconSelector()->model->rowCount(), 1); // class K only
     QCOMPARE(f.requestsTo("getBoats.php"), 1);
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
     QCOMPARE(f.requestsTo("bo=31&h=5&la=1302905280"), 1);
@@ -376,8 +376,8 @@ void TestPolling::updatePrompt()
     MainWindow* w = f.window;
     int browserCalls = 0;
     int exits = 0;
-    w->openBrowser = [&browserCalls](const QUrl&) { ++browserCalls; return true; };
-    w->exitProgram = [&exits] { ++exits; };
+    w->setOpenBrowser([&browserCalls](const QUrl&) { ++browserCalls; return true; });
+    w->setExitProgram([&exits] { ++exits; });
     f.recorder.messages.clear();
     f.recorder.answers = { QMessageBox::No };
 
@@ -417,8 +417,8 @@ void TestPolling::updateAccepted()
     MainWindow* w = f.window;
     QList<QUrl> opened;
     int exits = 0;
-    w->openBrowser = [&](const QUrl& url) { opened << url; return browserOpens; };
-    w->exitProgram = [&exits] { ++exits; };
+    w->setOpenBrowser([&](const QUrl& url) { opened << url; return browserOpens; });
+    w->setExitProgram([&exits] { ++exits; });
     f.recorder.messages.clear();
     f.recorder.answers = { QMessageBox::Yes };
 
@@ -469,7 +469,7 @@ void TestPolling::fleetFromServer()
     };
     // boats without fixes ask for them once, with automatic loading off too
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
-    QVERIFY(f.window->isServerUp()); // a round trip, so anything queued has gone out
+    QVERIFY(f.window->trackClient()->isServerUp()); // a round trip, so anything queued has gone out
     QStringList positions = f.server.paths().filter("getPosition.php");
     positions.sort();
     QCOMPARE(positions, firstPositions);

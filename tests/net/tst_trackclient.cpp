@@ -67,8 +67,8 @@ void TestTrackClient::requests()
     QTRY_COMPARE(f.server.requests.size(), 2);
     // the probe's wait ends at the next reply, which must not be the position answer
     QTRY_COMPARE(f.handled, 2);
-    QVERIFY(f.window->isServerUp());
-    QVERIFY(!f.window->newVersionAvailable());
+    QVERIFY(f.window->trackClient()->isServerUp());
+    QVERIFY(!f.window->trackClient()->newVersionAvailable());
 
     const QList<RecordedRequest>& sent = f.server.requests;
     QCOMPARE(f.server.paths(),
@@ -126,7 +126,7 @@ void TestTrackClient::positionAnswer()
     QVERIFY(boat);
     QVERIFY(!boat->hasFixes);
     QCOMPARE(boat->lastget, kVon2011);
-    const QString labelBefore = f.window->lastQueryLabel->text();
+    const QString labelBefore = f.window->lastQueryLabel()->text();
     QCOMPARE(labelBefore, QStringLiteral("--.--.---- --:--"));
 
     QTRY_COMPARE(f.handled, 1);
@@ -139,8 +139,8 @@ void TestTrackClient::positionAnswer()
     QCOMPARE(Fixture::shipColumn(7, "lastget").toInt(), lastget == kVon2011 ? 0 : lastget);
     QCOMPARE(boat->fixCount, fixCount);
     QVERIFY(boat->hasFixes);
-    QVERIFY(f.window->lastQueryLabel->text() != labelBefore);
-    QCOMPARE(f.window->netLoadCount, 0);
+    QVERIFY(f.window->lastQueryLabel()->text() != labelBefore);
+    QCOMPARE(f.window->polling()->netLoadCount(), 0);
     if (!times.isEmpty() && times.first() == kT1) {
         const TrackFix& first = boat->track.fix(0);
         QCOMPARE(first.lat, 43.1);
@@ -170,12 +170,13 @@ void TestTrackClient::fleetAnswer()
                                       "Neu|9|x|13|Neun||Skipper Neun|#00ff00|y|21\r\n"
                                       "Neu|10|x|14|Ze|hn|Team|Skipper|#0000ff|y|21\n"));
     f.open(0, 0); // no race selected
-    f.window->netLoadCount = 0;
+    f.window->polling()->resetNetLoadCount();
 
-    sendTrackRequest(trackingUrl(fleetPath(21, 120)), 21, TrackRequestKind::Fleet);
+    f.window->trackClient()->sendTrackRequest(trackingUrl(fleetPath(21, 120)), 21,
+                                              TrackRequestKind::Fleet);
 
     QCOMPARE(f.handled, 1);
-    QCOMPARE(f.window->netLoadCount, 0);
+    QCOMPARE(f.window->polling()->netLoadCount(), 0);
 
     QSqlQuery known(QStringLiteral("SELECT name, team, skipper, klasse, farbe, startnr, show, "
                                    "follow, lastget, regatta_id FROM ship WHERE id=7"));
@@ -234,21 +235,21 @@ void TestTrackClient::failedReply()
         f.server.script("getPosition.php", ScriptedReply::cut());
     else
         qputenv("MARIVO_TRACKING_URL", ScriptedServer::refusingUrl().toLatin1());
-    f.window->connected = true;
-    f.window->netLoadCount = 0;
+    f.window->trackClient()->connected = true;
+    f.window->polling()->resetNetLoadCount();
 
     f.race->loadShipsNewPos();
-    QCOMPARE(f.window->netLoadCount, 1);
-    QCOMPARE(f.window->loadButton->toolTip(), QStringLiteral("Übertragung stoppen"));
+    QCOMPARE(f.window->polling()->netLoadCount(), 1);
+    QCOMPARE(f.window->polling()->button()->toolTip(), QStringLiteral("Übertragung stoppen"));
     QTRY_COMPARE(f.handled, 1);
 
-    QVERIFY(!f.window->connected);
-    QCOMPARE(f.window->netLoadCount, 0);
-    QCOMPARE(f.window->loadButton->toolTip(), QStringLiteral("neueste Positionsdaten holen"));
+    QVERIFY(!f.window->trackClient()->connected);
+    QCOMPARE(f.window->polling()->netLoadCount(), 0);
+    QCOMPARE(f.window->polling()->button()->toolTip(), QStringLiteral("neueste Positionsdaten holen"));
     QCOMPARE(Fixture::storedFixes(), fixesOf7({ kT1 }));
     QCOMPARE(boat->track.size(), 1);
     QCOMPARE(boat->lastget, kT1);
-    QCOMPARE(f.window->lastQueryLabel->text(), QStringLiteral("--.--.---- --:--"));
+    QCOMPARE(f.window->lastQueryLabel()->text(), QStringLiteral("--.--.---- --:--"));
     if (fault != "refused")
         QCOMPARE(f.requestsTo("getPosition.php"), 1);
 }
@@ -311,7 +312,7 @@ void TestTrackClient::finishedRaceChosenLaterFetchesItsFixes()
         shipSql(7, 21, "A", "1") });
     f.server.script("getPosition.php", ScriptedReply::ok(kLine1 + "\n"));
     f.open(88, 10);
-    QVERIFY(!f.window->autoLoad);
+    QVERIFY(!f.window->polling()->autoLoad());
     QCOMPARE(f.requestsTo("getPosition.php"), 0);
 
     f.raceAction(QStringLiteral("Siroccata 2011"))->trigger();

@@ -1,13 +1,17 @@
 #include "support/racesupport.h"
 
-#include "map/karte.h"
-#include "map/scheme.h"
+#include "ui/karte.h"
+#include "ui/scheme.h"
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
 #include "ui/iconselector.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 #include "ui/treeshipitem.h"
 #include "ui/treeviewmodel.h"
 
@@ -83,8 +87,8 @@ struct Fixture : RaceWindowFixture {
         window = std::make_unique<MainWindow>();
     }
 
-    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme); }
-    QList<GateItem*> gatesInScene() const { return itemsInScene<GateItem>(window->scheme); }
+    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme()); }
+    QList<GateItem*> gatesInScene() const { return itemsInScene<GateItem>(window->scheme()); }
     QAction* action(QMenu* menu, const QString& text) const { return findAction(menu, text); }
 };
 
@@ -161,8 +165,8 @@ void TestRegatta::fleetList()
 {
     Fixture f(fleetOfRace10());
     f.open(88, 10);
-    TreeViewModel* model = f.window->iconSelector->model;
-    QTreeView* view = f.window->iconSelector->view;
+    TreeViewModel* model = f.window->iconSelector()->model;
+    QTreeView* view = f.window->iconSelector()->view;
 
     QCOMPARE(model->rowCount(), 2);
     const struct {
@@ -199,7 +203,7 @@ void TestRegatta::timeRangeAndScene()
 {
     Fixture f(fleetOfRace10());
     f.open(88, 10);
-    QSlider* slider = f.window->timeSlider;
+    QSlider* slider = f.window->replay()->timeSlider();
 
     QCOMPARE(slider->minimum(), 1270458500 + 60);
     QCOMPARE(slider->maximum(), 1270463000);
@@ -230,8 +234,8 @@ void TestRegatta::onlyBoat38()
     QCOMPARE(box.text, QStringLiteral("ships.isEmpty()???"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
     QVERIFY(f.shipsInScene().isEmpty());
-    QCOMPARE(f.window->timeSlider->minimum(), 0);
-    QCOMPARE(f.window->timeSlider->maximum(), 0);
+    QCOMPARE(f.window->replay()->timeSlider()->minimum(), 0);
+    QCOMPARE(f.window->replay()->timeSlider()->maximum(), 0);
 }
 
 void TestRegatta::gates_data()
@@ -254,15 +258,15 @@ void TestRegatta::gates()
     Fixture f(otherRaces());
     f.open(taskId, eventId);
 
-    QCOMPARE(gateList.size(), count);
+    QCOMPARE(f.race->gates.size(), count);
     QStringList names;
-    for (const GateItem* gate : std::as_const(gateList))
+    for (const GateItem* gate : std::as_const(f.race->gates))
         names << gate->name;
     if (count > 0) {
         QCOMPARE(names.first(), QStringLiteral("Biograd Start"));
         QCOMPARE(names.last(), QStringLiteral("Biograd Ziel"));
     }
-    QCOMPARE(texts(f.window->gateMenu->actions()), names);
+    QCOMPARE(texts(f.window->gateMenu()->actions()), names);
     QCOMPARE(f.gatesInScene().size(), count);
 }
 
@@ -286,7 +290,7 @@ void TestRegatta::switchingRacesClearsScene()
     Fixture f(fleetOfRace10() + otherRaces());
     f.open(88, 10);
     QCOMPARE(f.gatesInScene().size(), 11);
-    QAction* other = f.action(f.window->raceMenu, to);
+    QAction* other = f.action(f.window->raceMenu(), to);
     QVERIFY(other);
 
     other->trigger();
@@ -295,15 +299,15 @@ void TestRegatta::switchingRacesClearsScene()
     const QList<GateItem*> sceneGates = f.gatesInScene();
     QCOMPARE(sceneGates.size(), gates);
     for (GateItem* gate : sceneGates)
-        QVERIFY(gateList.contains(gate));
+        QVERIFY(f.race->gates.contains(gate));
     const QList<Ship*> sceneShips = f.shipsInScene();
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
         QVERIFY(f.race->ships.contains(ship));
         QCOMPARE(ship->regattaId, 21);
     }
-    QCOMPARE(f.window->iconSelector->model->rowCount(), boats);
-    QCOMPARE(f.window->gateMenu->actions().size(), gates);
+    QCOMPARE(f.window->iconSelector()->model->rowCount(), boats);
+    QCOMPARE(f.window->gateMenu()->actions().size(), gates);
 }
 
 void TestRegatta::chooseGateCentresMap_data()
@@ -325,9 +329,9 @@ void TestRegatta::chooseGateCentresMap()
 
     Fixture f(fleetOfRace10());
     f.open(88, 10);
-    Karte* karte = f.window->karte;
+    Karte* karte = f.window->karte();
     const int zoom = karte->zoom;
-    QAction* action = f.action(f.window->gateMenu, gate);
+    QAction* action = f.action(f.window->gateMenu(), gate);
     QVERIFY(action);
 
     action->trigger();

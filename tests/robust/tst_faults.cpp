@@ -1,9 +1,10 @@
 // Broken servers, damaged files and unwritable folders: the program reports the fault,
 // keeps what it had stored and goes on working.
 #include "rawserver.h"
+#include "support/racesupport.h"
 #include "support/testsupport.h"
 
-#include "map/karte.h"
+#include "ui/karte.h"
 #include "map/tilestore.h"
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
@@ -11,7 +12,11 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -167,18 +172,14 @@ struct World {
         if (!QTest::qWaitForWindowExposed(window))
             qFatal("window not exposed");
         QObject::connect(
-            window->manager, &QNetworkAccessManager::finished, window, [this] { ++handled; });
-        regatta = new Regatta(window, 88, kEvent);
+            window->trackClient()->manager(), &QNetworkAccessManager::finished, window, [this] { ++handled; });
+        regatta = openRegatta(window, 88, kEvent);
     }
 
     ~World()
     {
         delete regatta;
         delete window;
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
         {
             QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
             db.close();
@@ -198,7 +199,7 @@ struct World {
     bool askPositions()
     {
         const int target = handled + 1;
-        sendTrackRequest(
+        window->trackClient()->sendTrackRequest(
             trackingUrl(positionPath(kEvent, 88, 7, 0)), 0, TrackRequestKind::Position, kEvent, 7);
         return QTest::qWaitFor([&] { return handled >= target; }, 120000);
     }
@@ -393,17 +394,13 @@ void TestFaults::databaseWithoutTables()
     QVERIFY(createConnection());
     {
         auto* window = new MainWindow;
-        auto* race = new Regatta(window, 88, kEvent);
+        auto* race = openRegatta(window, 88, kEvent);
         QVERIFY(race->ships.isEmpty());
-        window->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
+        window->trackClient()->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
         QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
         delete race;
         delete window;
-        qDeleteAll(gateList);
-        gateList.clear();
-        qDeleteAll(regattaList);
-        regattaList.clear();
     }
     QSqlDatabase::database().close();
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
@@ -426,7 +423,7 @@ void TestFaults::truncatedCachedTile()
     QCOMPARE(readFile(tilestore::tilePath(10, tile)), png.left(png.size() / 2));
 
     // a downloaded copy replaces the damaged file
-    QVERIFY(w.window->karte->acceptTile(tile, 10, png));
+    QVERIFY(w.window->karte()->acceptTile(tile, 10, png));
     QCOMPARE(tilestore::loadTile(10, tile).pixelColor(0, 0), QColor(Qt::green));
 }
 
@@ -437,7 +434,7 @@ void TestFaults::mapsIsNotAFolder()
     QVERIFY(QDir(QStringLiteral("maps")).removeRecursively());
     writeFile(QStringLiteral("maps"), "not a folder");
     const QPoint tile(548, 375);
-    Karte* karte = w.window->karte;
+    Karte* karte = w.window->karte();
 
     LogCapture log;
     QVERIFY(!tilestore::prepareFolders(10, tile.x()));
@@ -457,15 +454,15 @@ void TestFaults::movieIsNotAFolder()
     writeFile(QStringLiteral("movie"), "not a folder");
 
     LogCapture log;
-    w.window->captureOnOff();
-    QVERIFY(w.window->capturing);
+    w.window->replay()->captureOnOff();
+    QVERIFY(w.window->replay()->isCapturing());
     QVERIFY(w.window->statusBar()->currentMessage().contains(QStringLiteral("movie")));
-    QVERIFY(!w.window->captureFrame(kT0));
+    QVERIFY(!w.window->replay()->captureFrame(kT0));
     QVERIFY2(log.has(QStringLiteral("cannot save")), qPrintable(log.text()));
-    w.window->setUhrzeit(kT0); // the replay goes on without frames
+    w.window->replay()->setUhrzeit(kT0); // the replay goes on without frames
     QCOMPARE(w.boat7()->replayTime, kT0);
-    w.window->captureOnOff();
-    QVERIFY(!w.window->capturing);
+    w.window->replay()->captureOnOff();
+    QVERIFY(!w.window->replay()->isCapturing());
     QCOMPARE(readFile(QStringLiteral("movie")), QByteArray("not a folder"));
 }
 

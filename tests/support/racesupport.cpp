@@ -3,7 +3,11 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "store/database.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 
 #include <QAction>
 #include <QDebug>
@@ -69,13 +73,11 @@ void dropDefaultConnection()
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
 
-void releaseRaceGlobals()
+Regatta* openRegatta(MainWindow* window, int taskId, int eventId)
 {
-    qDeleteAll(gateList);
-    gateList.clear();
-    qDeleteAll(regattaList);
-    regattaList.clear();
-    mainWindow = nullptr;
+    auto* race = new Regatta(window->trackClient(), taskId, eventId);
+    window->setRegatta(race, taskId, eventId);
+    return race;
 }
 
 QAction* findAction(const QMenu* menu, const QString& text)
@@ -101,13 +103,12 @@ RaceWindowFixture::RaceWindowFixture() = default;
 
 RaceWindowFixture::~RaceWindowFixture()
 {
-    // the race model before the window, both before the globals they leave behind
+    // the race model first: its boats and gates are items of the window's scene
     race.reset();
     window.reset();
-    releaseRaceGlobals();
 }
 
 void RaceWindowFixture::open(int taskId, int eventId)
 {
-    race = std::make_unique<Regatta>(window.get(), taskId, eventId);
+    race.reset(openRegatta(window.get(), taskId, eventId));
 }

@@ -34,9 +34,9 @@ QStringList dumpRows(const QString& sql);
 // Closes the default connection and forgets it, so the next createConnection() starts anew.
 void dropDefaultConnection();
 
-// Frees the process-wide gates and races and forgets the main window; call it after the
-// Regatta and the window are gone.
-void releaseRaceGlobals();
+// A race model over the window's tracking client, shown in the window with the race of
+// these ids activated; the caller owns it and deletes it before the window.
+Regatta* openRegatta(MainWindow* window, int taskId, int eventId);
 
 // The action of a menu with this text, or null.
 QAction* findAction(const QMenu* menu, const QString& text);

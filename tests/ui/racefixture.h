@@ -6,13 +6,17 @@
 
 #include "support/racesupport.h"
 
-#include "map/karte.h"
+#include "ui/karte.h"
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
 #include "ui/iconselector.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 #include "ui/treeshipitem.h"
 #include "ui/treeviewmodel.h"
 
@@ -99,7 +103,6 @@ public:
         // the race model before the window; gates and catalogue are process-wide
         delete regatta;
         delete window;
-        releaseRaceGlobals();
     }
 
     void addBoat(const racefixture::Boat& boat)
@@ -146,7 +149,7 @@ public:
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             qFatal("fixture: window not exposed");
-        regatta = new Regatta(window, 88, racefixture::kEvent);
+        regatta = openRegatta(window, 88, racefixture::kEvent);
     }
 
     Ship* ship(int id) const
@@ -162,12 +165,12 @@ public:
     TreeShipItem* row(int id) const
     {
         return dynamic_cast<TreeShipItem*>(
-            window->iconSelector->model->itemFromIndex(ship(id)->treeIndex));
+            window->iconSelector()->model->itemFromIndex(ship(id)->treeIndex));
     }
 
     QModelIndex classRow(const QString& klasse) const
     {
-        TreeViewModel* model = window->iconSelector->model;
+        TreeViewModel* model = window->iconSelector()->model;
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->index(r, 0).data().toString() == klasse)
                 return model->index(r, 0);
@@ -190,7 +193,7 @@ public:
     void sendMouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
                    Qt::MouseButtons buttons)
     {
-        QWidget* target = window->karte->viewport();
+        QWidget* target = window->karte()->viewport();
         QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons,
                           Qt::NoModifier);
         QApplication::sendEvent(target, &event);

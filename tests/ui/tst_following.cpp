@@ -64,12 +64,12 @@ void verifyFollowedInMemory(RaceFixture& f, int followed)
 void openFleetList(RaceFixture& f)
 {
     f.window->toggleLegende();
-    QVERIFY(f.window->iconSelector->view->viewport()->width() > 100);
+    QVERIFY(f.window->iconSelector()->view->viewport()->width() > 100);
 }
 
 void clickRow(RaceFixture& f, int shipId)
 {
-    QTreeView* view = f.window->iconSelector->view;
+    QTreeView* view = f.window->iconSelector()->view;
     const QModelIndex team = f.ship(shipId)->treeIndex.sibling(f.ship(shipId)->treeIndex.row(), 1);
     const QRect cell = view->visualRect(team);
     QVERIFY(!cell.isEmpty());
@@ -79,10 +79,10 @@ void clickRow(RaceFixture& f, int shipId)
 QSet<int> selectedRows(RaceFixture& f, int* cells = nullptr)
 {
     QSet<int> out;
-    const QModelIndexList selected = f.window->iconSelector->view->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = f.window->iconSelector()->view->selectionModel()->selectedIndexes();
     for (const QModelIndex& index : selected) {
         const QModelIndex first = index.sibling(index.row(), 0);
-        if (auto* item = dynamic_cast<TreeShipItem*>(f.window->iconSelector->model->itemFromIndex(first)))
+        if (auto* item = dynamic_cast<TreeShipItem*>(f.window->iconSelector()->model->itemFromIndex(first)))
             out.insert(item->shipId);
     }
     if (cells)
@@ -123,8 +123,8 @@ void TestFollowing::followingAnotherBoatClearsTheFirst()
     clickRow(f, 2);
     verifyFollowedInMemory(f, 2);
     verifyStoredFollow(2);
-    QCOMPARE(f.window->karte->latitude, f.ship(2)->current->lat);
-    QCOMPARE(f.window->karte->longitude, f.ship(2)->current->lng);
+    QCOMPARE(f.window->karte()->latitude, f.ship(2)->current->lat);
+    QCOMPARE(f.window->karte()->longitude, f.ship(2)->current->lng);
 }
 
 void TestFollowing::clickingFollowedRowEndsFollowing()
@@ -162,7 +162,7 @@ void TestFollowing::clickOnHiddenBoatRowKeepsSelectionOnFollowed()
     int cells = 0;
     QCOMPARE(selectedRows(f, &cells), QSet<int> { selectedBoat });
     if (followed)
-        QCOMPARE(cells, f.window->iconSelector->model->columnCount());
+        QCOMPARE(cells, f.window->iconSelector()->model->columnCount());
     // a hidden boat is never followed
     verifyFollowedInMemory(f, followed);
     verifyStoredFollow(followed);
@@ -175,7 +175,7 @@ void TestFollowing::uncheckingFollowedBoatHidesIt()
     addFleet(f, 1);
     f.start();
 
-    TreeViewModel* model = f.window->iconSelector->model;
+    TreeViewModel* model = f.window->iconSelector()->model;
     QVERIFY(model->setData(f.ship(1)->treeIndex, Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(!f.ship(1)->show);
     verifyFollowedInMemory(f, 0);
@@ -200,7 +200,7 @@ void TestFollowing::uncheckingClassHidesItsBoats()
 
     const QModelIndex classA = f.classRow(QStringLiteral("A"));
     QVERIFY(classA.isValid());
-    QVERIFY(f.window->iconSelector->model->setData(classA, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(f.window->iconSelector()->model->setData(classA, Qt::Unchecked, Qt::CheckStateRole));
 
     QVERIFY(!f.ship(1)->show);
     QVERIFY(!f.ship(2)->show);
@@ -250,7 +250,7 @@ void TestFollowing::mapClickBox()
     verifyFollowedInMemory(f, hit ? 3 : 0);
     verifyStoredFollow(hit ? 3 : 0);
     if (hit) {
-        QCOMPARE(f.window->karte->latitude, f.ship(3)->current->lat);
+        QCOMPARE(f.window->karte()->latitude, f.ship(3)->current->lat);
         QCOMPARE(selectedRows(f), QSet<int> { 3 });
     }
 }
@@ -324,20 +324,20 @@ void TestFollowing::dragDuringAnimation()
     MainWindow& w = *f.window;
 
     if (animating) {
-        w.timeSlider->setValue(w.timeSlider->minimum());
-        w.animOnOff();
-        QVERIFY(w.animating);
+        w.replay()->timeSlider()->setValue(w.replay()->timeSlider()->minimum());
+        w.replay()->animOnOff();
+        QVERIFY(w.replay()->isAnimating());
     }
-    const QPoint start = w.karte->viewport()->rect().center();
+    const QPoint start = w.karte()->viewport()->rect().center();
     f.dragMap(start, start + QPoint(40, 30));
     if (animating)
-        w.animOnOff();
+        w.replay()->animOnOff();
 
     QCOMPARE(f.ship(2)->follow, !animating);
     verifyStoredFollow(2);
 
     // the stored flag comes back with the next load of the race
-    f.action(w.raceMenu, QStringLiteral("Siroccata 2010"))->trigger();
+    f.action(w.raceMenu(), QStringLiteral("Siroccata 2010"))->trigger();
     verifyFollowedInMemory(f, 2);
 }
 

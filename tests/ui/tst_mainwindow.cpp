@@ -1,12 +1,16 @@
 #include "support/racesupport.h"
 
-#include "map/karte.h"
+#include "ui/karte.h"
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
 #include "ui/iconselector.h"
+#include "net/trackclient.h"
+#include "ui/following.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
+#include "ui/replay.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -152,14 +156,14 @@ void TestMainWindow::preferencesRead()
     f.open(99, 77); // no such race: only the preferences apply
     MainWindow* w = f.window.get();
 
-    QCOMPARE(w->loadMaps, loadMaps);
-    QCOMPARE(w->loadMapsBox->isChecked(), loadMaps);
-    QCOMPARE(w->autoLoad, autoLoad);
-    QCOMPARE(w->autoLoadBox->isChecked(), autoLoad);
-    QCOMPARE(w->lookForUpdate, lookForUpdate);
-    QCOMPARE(w->lookForUpdateBox->isChecked(), lookForUpdate);
-    QTEST(w->pollMinutes, "pollMinutes");
-    QCOMPARE(w->pollTimer->isActive() ? w->pollTimer->interval() : -1, timerInterval);
+    QCOMPARE(w->loadMaps(), loadMaps);
+    QCOMPARE(w->loadMapsBox()->isChecked(), loadMaps);
+    QCOMPARE(w->polling()->autoLoad(), autoLoad);
+    QCOMPARE(w->autoLoadBox()->isChecked(), autoLoad);
+    QCOMPARE(w->lookForUpdate(), lookForUpdate);
+    QCOMPARE(w->lookForUpdateBox()->isChecked(), lookForUpdate);
+    QTEST(w->polling()->pollMinutes(), "pollMinutes");
+    QCOMPARE(w->polling()->timer()->isActive() ? w->polling()->timer()->interval() : -1, timerInterval);
     QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM prefs")), before);
 }
 
@@ -182,11 +186,11 @@ void TestMainWindow::pollIntervalOfRunningRace()
     MainWindow* w = f.window.get();
 
     QCOMPARE(f.race->name, QStringLiteral("Laufend"));
-    QVERIFY(w->autoLoad);
-    QVERIFY(w->autoLoadBox->isEnabled());
-    QVERIFY(w->loadButton->isEnabled());
-    QVERIFY(w->pollTimer->isActive());
-    QCOMPARE(w->pollTimer->interval(), interval);
+    QVERIFY(w->polling()->autoLoad());
+    QVERIFY(w->autoLoadBox()->isEnabled());
+    QVERIFY(w->polling()->button()->isEnabled());
+    QVERIFY(w->polling()->timer()->isActive());
+    QCOMPARE(w->polling()->timer()->interval(), interval);
 }
 
 void TestMainWindow::endedRaceDisablesLoading()
@@ -195,22 +199,20 @@ void TestMainWindow::endedRaceDisablesLoading()
     f.open(88, 10);
     MainWindow* w = f.window.get();
 
-    QVERIFY(!w->autoLoad);
-    QVERIFY(!w->autoLoadBox->isEnabled());
-    QVERIFY(!w->loadButton->isEnabled());
+    QVERIFY(!w->polling()->autoLoad());
+    QVERIFY(!w->autoLoadBox()->isEnabled());
+    QVERIFY(!w->polling()->button()->isEnabled());
     QCOMPARE(prefsRow(), QStringLiteral("1|1|5|1"));
 
     // a race that has not ended enables both again and applies the box
     QSqlQuery insert;
     QVERIFY(insert.exec(runningRaceSql()));
-    qDeleteAll(regattaList);
-    regattaList.clear();
     f.race.reset();
     f.open(300, 30);
-    QVERIFY(w->autoLoad);
-    QVERIFY(w->autoLoadBox->isEnabled());
-    QVERIFY(w->loadButton->isEnabled());
-    QVERIFY(w->pollTimer->isActive());
+    QVERIFY(w->polling()->autoLoad());
+    QVERIFY(w->autoLoadBox()->isEnabled());
+    QVERIFY(w->polling()->button()->isEnabled());
+    QVERIFY(w->polling()->timer()->isActive());
 }
 
 void TestMainWindow::switchToggles_data()
@@ -232,21 +234,23 @@ void TestMainWindow::switchToggles()
     Fixture f;
     f.open(99, 77);
     MainWindow* w = f.window.get();
-    QCheckBox* box = which == QLatin1String("loadMaps") ? w->loadMapsBox
-        : which == QLatin1String("autoLoad")            ? w->autoLoadBox
-                                                        : w->lookForUpdateBox;
-    const bool* flag = which == QLatin1String("loadMaps") ? &w->loadMaps
-        : which == QLatin1String("autoLoad")              ? &w->autoLoad
-                                                          : &w->lookForUpdate;
+    QCheckBox* box = which == QLatin1String("loadMaps") ? w->loadMapsBox()
+        : which == QLatin1String("autoLoad")            ? w->autoLoadBox()
+                                                        : w->lookForUpdateBox();
+    const auto flagNow = [w, which] {
+        return which == QLatin1String("loadMaps") ? w->loadMaps()
+            : which == QLatin1String("autoLoad")  ? w->polling()->autoLoad()
+                                                  : w->lookForUpdate();
+    };
     const QString stored = QStringLiteral("SELECT %1 FROM prefs WHERE id=1").arg(column);
     const QString untouched = prefsRow();
 
     QVERIFY(box->isChecked());
     box->click();
-    QVERIFY(!*flag);
+    QVERIFY(!flagNow());
     QCOMPARE(dumpRows(stored), QStringList { "0" });
     box->click();
-    QVERIFY(*flag);
+    QVERIFY(flagNow());
     QCOMPARE(dumpRows(stored), QStringList { "1" });
     QCOMPARE(prefsRow(), untouched);
 }
@@ -272,21 +276,21 @@ void TestMainWindow::autoLoadToggle()
     Fixture f({ QStringLiteral("UPDATE prefs SET autoload=%1, loadinterval=7").arg(startOn ? 1 : 0) });
     f.open(99, 77);
     MainWindow* w = f.window.get();
-    QCOMPARE(w->autoLoad, startOn);
-    w->gettingData = gettingData;
+    QCOMPARE(w->polling()->autoLoad(), startOn);
+    w->polling()->setGettingData(gettingData);
 
-    w->autoLoadBox->click();
+    w->autoLoadBox()->click();
 
-    QCOMPARE(w->autoLoad, !startOn);
-    QCOMPARE(w->pollTimer->isActive(), !startOn);
+    QCOMPARE(w->polling()->autoLoad(), !startOn);
+    QCOMPARE(w->polling()->timer()->isActive(), !startOn);
     if (!startOn)
-        QCOMPARE(w->pollTimer->interval(), 7 * 60000);
-    const QIcon expected = icon == QLatin1String("idle") ? w->idleIcon
-        : icon == QLatin1String("load")                  ? w->loadIcon
-        : icon == QLatin1String("idleAuto")              ? w->idleAutoIcon
-                                                         : w->loadAutoIcon;
+        QCOMPARE(w->polling()->timer()->interval(), 7 * 60000);
+    const QIcon expected = icon == QLatin1String("idle") ? w->polling()->idleIcon
+        : icon == QLatin1String("load")                  ? w->polling()->loadIcon
+        : icon == QLatin1String("idleAuto")              ? w->polling()->idleAutoIcon
+                                                         : w->polling()->loadAutoIcon;
     QVERIFY(!expected.isNull());
-    QCOMPARE(w->loadButton->icon().cacheKey(), expected.cacheKey());
+    QCOMPARE(w->polling()->button()->icon().cacheKey(), expected.cacheKey());
 }
 
 void TestMainWindow::completeTracksToggle()
@@ -307,35 +311,35 @@ void TestMainWindow::completeTracksToggle()
     MainWindow* w = f.window.get();
     QCOMPARE(f.race->id, 2);
     QCOMPARE(f.race->ships.size(), 2);
-    QVERIFY(!w->completeTracksBox->isChecked());
+    QVERIFY(!w->completeTracksBox()->isChecked());
 
-    w->completeTracksBox->click();
-    QVERIFY(w->showCompleteTracks);
+    w->completeTracksBox()->click();
+    QVERIFY(w->showCompleteTracks());
     QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|0", "2|1" }));
     for (Ship* ship : std::as_const(f.race->ships))
         QVERIFY(ship->completeTrack);
 
     // the other race brings its own stored value
-    QAction* other = findAction(w->raceMenu, QStringLiteral("Siroccata 2010"));
+    QAction* other = findAction(w->raceMenu(), QStringLiteral("Siroccata 2010"));
     QVERIFY(other);
     other->trigger();
     QCOMPARE(f.race->id, 1);
-    QVERIFY(!w->completeTracksBox->isChecked());
-    QVERIFY(!w->showCompleteTracks);
+    QVERIFY(!w->completeTracksBox()->isChecked());
+    QVERIFY(!w->showCompleteTracks());
     QCOMPARE(f.race->ships.size(), 1);
     QVERIFY(!f.race->ships.first()->completeTrack);
 
-    w->completeTracksBox->click();
+    w->completeTracksBox()->click();
     QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|1", "2|1" }));
     QVERIFY(f.race->ships.first()->completeTrack);
 
     // chosen again, each race brings what is stored for it now
-    findAction(w->raceMenu, QStringLiteral("Siroccata 2011"))->trigger();
-    QVERIFY(w->completeTracksBox->isChecked());
+    findAction(w->raceMenu(), QStringLiteral("Siroccata 2011"))->trigger();
+    QVERIFY(w->completeTracksBox()->isChecked());
     other->trigger();
-    QVERIFY(w->completeTracksBox->isChecked());
+    QVERIFY(w->completeTracksBox()->isChecked());
     QVERIFY(f.race->ships.first()->completeTrack);
 }
 
@@ -348,12 +352,12 @@ void TestMainWindow::programChecksWriteNothing()
     const QStringList racesBefore = dumpRows(QStringLiteral("SELECT * FROM regatta ORDER BY id"));
     f.open(88, 10);
     MainWindow* w = f.window.get();
-    findAction(w->raceMenu, QStringLiteral("Siroccata 2011"))->trigger();
+    findAction(w->raceMenu(), QStringLiteral("Siroccata 2011"))->trigger();
 
-    w->loadMapsBox->setChecked(true);
-    w->autoLoadBox->setChecked(true);
-    w->lookForUpdateBox->setChecked(true);
-    w->completeTracksBox->setChecked(true);
+    w->loadMapsBox()->setChecked(true);
+    w->autoLoadBox()->setChecked(true);
+    w->lookForUpdateBox()->setChecked(true);
+    w->completeTracksBox()->setChecked(true);
 
     QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM prefs")), prefsBefore);
     QCOMPARE(dumpRows(QStringLiteral("SELECT * FROM regatta ORDER BY id")), racesBefore);
@@ -398,7 +402,7 @@ void TestMainWindow::restoreSettings()
     const windowsettings::StartState state = windowsettings::restore(f.window.get());
 
     QCOMPARE(f.window->geometry(), geometry.isNull() ? constructed : geometry);
-    QTEST(f.window->legendOpen, "legendOpen");
+    QTEST(f.window->legendOpen(), "legendOpen");
     QTEST(state.eventId, "eventId");
     QTEST(state.taskId, "taskId");
 }
@@ -418,7 +422,7 @@ void TestMainWindow::settingsRoundTrip()
     Fixture g;
     const windowsettings::StartState state = windowsettings::restore(g.window.get());
     QCOMPARE(g.window->geometry(), geometry);
-    QVERIFY(g.window->legendOpen);
+    QVERIFY(g.window->legendOpen());
     QCOMPARE(state.eventId, 1234);
     QCOMPARE(state.taskId, 4321);
 }
@@ -449,13 +453,13 @@ void TestMainWindow::statusBar()
     Fixture f;
     MainWindow* w = f.window.get();
     w->setXYStatus(7, 8, lat, lng, zoom);
-    QTEST(w->latLabel->text(), "latText");
-    QTEST(w->lngLabel->text(), "lngText");
-    QTEST(w->zoomLabel->text(), "zoomText");
+    QTEST(w->latLabel()->text(), "latText");
+    QTEST(w->lngLabel()->text(), "lngText");
+    QTEST(w->zoomLabel()->text(), "zoomText");
 
     w->setZoomStatus(17);
-    QCOMPARE(w->zoomLabel->text(), QStringLiteral("Zoom:17"));
-    QTEST(w->latLabel->text(), "latText");
+    QCOMPARE(w->zoomLabel()->text(), QStringLiteral("Zoom:17"));
+    QTEST(w->latLabel()->text(), "latText");
 }
 
 void TestMainWindow::spaceTogglesPanel_data()
@@ -477,24 +481,24 @@ void TestMainWindow::spaceTogglesPanel()
     w->resize(900, 600);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QWidget* receiver = target == QLatin1String("window") ? static_cast<QWidget*>(w)
-        : target == QLatin1String("map")                  ? static_cast<QWidget*>(w->karte)
-                                                          : w->iconSelector->view;
+        : target == QLatin1String("map")                  ? static_cast<QWidget*>(w->karte())
+                                                          : w->iconSelector()->view;
     const int width = w->width();
     QCOMPARE(width, 900);
     // a narrow strip
-    QVERIFY(w->splitter->sizes().at(1) * 10 < w->splitter->sizes().at(0));
+    QVERIFY(w->splitter()->sizes().at(1) * 10 < w->splitter()->sizes().at(0));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(w->legendOpen);
+    QVERIFY(w->legendOpen());
     // the splitter spreads the window width over its own, so compare the shares
-    QList<int> sizes = w->splitter->sizes();
+    QList<int> sizes = w->splitter()->sizes();
     const int total = sizes.at(0) + sizes.at(1);
     QVERIFY2(qAbs(sizes.at(1) - total * (width / 3) / width) <= 1,
              qPrintable(QStringLiteral("%1 / %2").arg(sizes.at(0)).arg(sizes.at(1))));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(!w->legendOpen);
-    sizes = w->splitter->sizes();
+    QVERIFY(!w->legendOpen());
+    sizes = w->splitter()->sizes();
     QCOMPARE(sizes.at(1), 0);
     QVERIFY(sizes.at(0) > 0);
 }
@@ -509,15 +513,15 @@ void TestMainWindow::settingsPageReadableWhenOpen()
     w->resize(738, 664);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->toggleLegende();
-    w->tabs->setCurrentWidget(w->settingsPage);
-    QTRY_VERIFY(w->settingsPage->isVisible());
+    w->tabs()->setCurrentWidget(w->settingsPage());
+    QTRY_VERIFY(w->settingsPage()->isVisible());
     QApplication::processEvents();
 
-    const QRect page = w->settingsPage->rect();
-    const QList<QLabel*> labels = w->settingsPage->findChildren<QLabel*>();
+    const QRect page = w->settingsPage()->rect();
+    const QList<QLabel*> labels = w->settingsPage()->findChildren<QLabel*>();
     QVERIFY(labels.size() >= 6);
     for (const QLabel* label : labels) {
-        const QRect shown(label->mapTo(w->settingsPage, QPoint(0, 0)), label->size());
+        const QRect shown(label->mapTo(w->settingsPage(), QPoint(0, 0)), label->size());
         const QString what = label->text();
         QVERIFY2(page.contains(shown), qPrintable(what));
         const int needed
@@ -526,15 +530,15 @@ void TestMainWindow::settingsPageReadableWhenOpen()
         if (label->wordWrap())
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
     }
-    const QList<QCheckBox*> boxes = w->settingsPage->findChildren<QCheckBox*>();
+    const QList<QCheckBox*> boxes = w->settingsPage()->findChildren<QCheckBox*>();
     for (const QCheckBox* box : boxes) {
-        const QRect shown(box->mapTo(w->settingsPage, QPoint(0, 0)), box->size());
+        const QRect shown(box->mapTo(w->settingsPage(), QPoint(0, 0)), box->size());
         QVERIFY(page.contains(shown));
     }
 
     // closed, the panel still gives its room back to the map
     w->toggleLegende();
-    QCOMPARE(w->splitter->sizes().at(1), 0);
+    QCOMPARE(w->splitter()->sizes().at(1), 0);
 }
 
 void TestMainWindow::windowTitle_data()

@@ -72,18 +72,18 @@ void verifyPosition(const Ship* ship, double lat, double lng, double tolerance =
 
 void verifyStopped(const MainWindow& w)
 {
-    QVERIFY(!w.animating);
-    QVERIFY(!w.animTimer->isActive());
-    QCOMPARE(w.playButton->icon().cacheKey(), w.playIcon.cacheKey());
-    QCOMPARE(w.playButton->toolTip(), QStringLiteral("Animation starten"));
+    QVERIFY(!w.replay()->isAnimating());
+    QVERIFY(!w.replay()->animTimer()->isActive());
+    QCOMPARE(w.replay()->playButton()->icon().cacheKey(), w.replay()->playIcon().cacheKey());
+    QCOMPARE(w.replay()->playButton()->toolTip(), QStringLiteral("Animation starten"));
 }
 
 void verifyRunning(const MainWindow& w)
 {
-    QVERIFY(w.animating);
-    QVERIFY(w.animTimer->isActive());
-    QCOMPARE(w.playButton->icon().cacheKey(), w.pauseIcon.cacheKey());
-    QCOMPARE(w.playButton->toolTip(), QStringLiteral("Animation beenden"));
+    QVERIFY(w.replay()->isAnimating());
+    QVERIFY(w.replay()->animTimer()->isActive());
+    QCOMPARE(w.replay()->playButton()->icon().cacheKey(), w.replay()->pauseIcon().cacheKey());
+    QCOMPARE(w.replay()->playButton()->toolTip(), QStringLiteral("Animation beenden"));
 }
 
 } // namespace
@@ -120,18 +120,18 @@ void TestReplay::raceWithoutFixes()
     f.start();
     MainWindow& w = *f.window;
 
-    QCOMPARE(w.timeSlider->minimum(), 0);
-    QCOMPARE(w.timeSlider->maximum(), 0);
-    w.animOnOff();
+    QCOMPARE(w.replay()->timeSlider()->minimum(), 0);
+    QCOMPARE(w.replay()->timeSlider()->maximum(), 0);
+    w.replay()->animOnOff();
     verifyStopped(w);
 
     // the clock at 0 shows the wall clock, which may pass a minute boundary meanwhile
-    w.captureOnOff();
+    w.replay()->captureOnOff();
     const QString before = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    w.setUhrzeit(0);
+    w.replay()->setUhrzeit(0);
     const QString after = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    QVERIFY2(w.clockLabel->text() == before || w.clockLabel->text() == after,
-             qPrintable(w.clockLabel->text()));
+    QVERIFY2(w.replay()->clockLabel()->text() == before || w.replay()->clockLabel()->text() == after,
+             qPrintable(w.replay()->clockLabel()->text()));
     QVERIFY(QFileInfo(QStringLiteral("movie/scene.0.jpg")).isFile());
 }
 
@@ -142,10 +142,10 @@ void TestReplay::loadedRaceShowsLatestFix()
     f.start();
     MainWindow& w = *f.window;
 
-    QCOMPARE(w.timeSlider->minimum(), kEarliest + 60);
-    QCOMPARE(w.timeSlider->maximum(), kLatest);
-    QCOMPARE(w.timeSlider->value(), kLatest);
-    QCOMPARE(w.clockLabel->text(), localText(kLatest));
+    QCOMPARE(w.replay()->timeSlider()->minimum(), kEarliest + 60);
+    QCOMPARE(w.replay()->timeSlider()->maximum(), kLatest);
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(kLatest));
     // boats whose track ended earlier stay at their last fix
     verifyPosition(f.ship(1), kLat, kLng + 0.15);
     verifyPosition(f.ship(2), kLat, kLng + 0.3);
@@ -161,16 +161,16 @@ void TestReplay::clockMovesEveryBoat()
     MainWindow& w = *f.window;
 
     const int t = kT0 + 1000;
-    w.setUhrzeit(t);
-    QCOMPARE(w.clockLabel->text(), localText(t));
+    w.replay()->setUhrzeit(t);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(t));
     verifyPosition(f.ship(1), kLat, kLng);
     // halfway between two fixes on a meridian; distance and destination use different
     // earth radii, so the point lands a few metres off the exact middle
     verifyPosition(f.ship(2), kLat - 0.15, kLng + 0.3, 1e-4);
     verifyPosition(f.ship(3), kLat + 0.1, kLng - 0.3);
     // the map follows boat 2
-    QCOMPARE(w.karte->latitude, f.ship(2)->current->lat);
-    QCOMPARE(w.karte->longitude, f.ship(2)->current->lng);
+    QCOMPARE(w.karte()->latitude, f.ship(2)->current->lat);
+    QCOMPARE(w.karte()->longitude, f.ship(2)->current->lng);
 }
 
 void TestReplay::animationStep_data()
@@ -196,18 +196,18 @@ void TestReplay::animationStep()
     f.start();
     MainWindow& w = *f.window;
 
-    w.timeSlider->setValue(kLatest - belowMaximum);
-    w.animOnOff();
+    w.replay()->timeSlider()->setValue(kLatest - belowMaximum);
+    w.replay()->animOnOff();
     verifyRunning(w);
     // it goes on from where the slider stands
-    QCOMPARE(w.timeSlider->value(), kLatest - belowMaximum);
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest - belowMaximum);
 
     w.advanceFrame();
-    QCOMPARE(w.timeSlider->value(), kLatest - expectedBelowMaximum);
-    QCOMPARE(w.clockLabel->text(), localText(kLatest - expectedBelowMaximum));
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest - expectedBelowMaximum);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(kLatest - expectedBelowMaximum));
     if (stillRunning) {
         verifyRunning(w);
-        w.animOnOff();
+        w.replay()->animOnOff();
     }
     verifyStopped(w);
 }
@@ -219,14 +219,14 @@ void TestReplay::pageUpStepsWithoutAnimation()
     f.start();
     MainWindow& w = *f.window;
 
-    w.timeSlider->setValue(kLatest - 100);
-    QTest::keyClick(w.karte, Qt::Key_PageUp);
-    QCOMPARE(w.timeSlider->value(), kLatest - 90);
+    w.replay()->timeSlider()->setValue(kLatest - 100);
+    QTest::keyClick(w.karte(), Qt::Key_PageUp);
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest - 90);
     verifyStopped(w);
 
-    w.timeSlider->setValue(kLatest - 5);
-    QTest::keyClick(w.karte, Qt::Key_PageUp);
-    QCOMPARE(w.timeSlider->value(), kLatest);
+    w.replay()->timeSlider()->setValue(kLatest - 5);
+    QTest::keyClick(w.karte(), Qt::Key_PageUp);
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest);
     verifyStopped(w);
 }
 
@@ -237,21 +237,21 @@ void TestReplay::captureWritesOneFilePerTime()
     f.start();
     MainWindow& w = *f.window;
 
-    QAction* capture = f.action(w.fileMenu, QStringLiteral("Bilder aufzeichnen"));
+    QAction* capture = f.action(w.fileMenu(), QStringLiteral("Bilder aufzeichnen"));
     QVERIFY(capture);
     capture->trigger();
-    QVERIFY(w.capturing);
+    QVERIFY(w.replay()->isCapturing());
 
     const int t = kT0 + 1234;
-    w.setUhrzeit(t);
-    w.setUhrzeit(t);
+    w.replay()->setUhrzeit(t);
+    w.replay()->setUhrzeit(t);
     QCOMPARE(frames(), QStringList { QStringLiteral("scene.%1.jpg").arg(t) });
     const QImage frame(QStringLiteral("movie/scene.%1.jpg").arg(t));
-    QCOMPARE(frame.size(), w.karte->size());
+    QCOMPARE(frame.size(), w.karte()->size());
 
     capture->trigger();
-    QVERIFY(!w.capturing);
-    w.setUhrzeit(t + 10);
+    QVERIFY(!w.replay()->isCapturing());
+    w.replay()->setUhrzeit(t + 10);
     QCOMPARE(frames().size(), 1);
 }
 
@@ -262,14 +262,14 @@ void TestReplay::frameShowsMapBeforeBoatsMove()
     f.start();
     MainWindow& w = *f.window;
     // without a frame the saved picture and the viewport share their pixels
-    w.karte->setFrameShape(QFrame::NoFrame);
+    w.karte()->setFrameShape(QFrame::NoFrame);
 
     const int t1 = kT0 + 1000;
     const int t2 = kT0 + 2000;
-    w.setUhrzeit(t1);
+    w.replay()->setUhrzeit(t1);
     const QPoint p1 = f.ship(1)->pixelPos;
-    w.captureOnOff();
-    w.setUhrzeit(t2);
+    w.replay()->captureOnOff();
+    w.replay()->setUhrzeit(t2);
     const QPoint p2 = f.ship(1)->pixelPos;
     QVERIFY2((p2 - p1).manhattanLength() > 60, "boat 1 must move well away");
 
@@ -282,7 +282,7 @@ void TestReplay::frameShowsMapBeforeBoatsMove()
     QVERIFY(!isRed(frame.pixelColor(p2 + inside)));
 
     // a second capture of t2 replaces the file with the picture as it stands now
-    w.setUhrzeit(t2);
+    w.replay()->setUhrzeit(t2);
     frame = QImage(name);
     QVERIFY(!isRed(frame.pixelColor(p1 + inside)));
     QVERIFY(isRed(frame.pixelColor(p2 + inside)));
@@ -296,9 +296,9 @@ void TestReplay::captureCreatesMissingFolder()
     MainWindow& w = *f.window;
 
     QVERIFY(QDir(QStringLiteral("movie")).removeRecursively());
-    w.captureOnOff();
+    w.replay()->captureOnOff();
     QVERIFY(QFileInfo(QStringLiteral("movie")).isDir());
-    w.setUhrzeit(kT0 + 100);
+    w.replay()->setUhrzeit(kT0 + 100);
     QCOMPARE(frames(), QStringList { QStringLiteral("scene.%1.jpg").arg(kT0 + 100) });
 }
 
@@ -329,8 +329,8 @@ void TestReplay::unsavableFrameReportedOnce()
     MainWindow& w = *f.window;
 
     QSignalSpy messages(w.statusBar(), &QStatusBar::messageChanged);
-    w.captureOnOff();
-    w.setUhrzeit(times.at(0));
+    w.replay()->captureOnOff();
+    w.replay()->setUhrzeit(times.at(0));
     const auto shown = [&] {
         int n = 0;
         for (const QList<QVariant>& args : std::as_const(messages))
@@ -341,11 +341,11 @@ void TestReplay::unsavableFrameReportedOnce()
     QVERIFY(!w.statusBar()->currentMessage().isEmpty());
 
     const int afterFirst = shown();
-    w.setUhrzeit(times.at(1));
-    w.setUhrzeit(times.at(2));
+    w.replay()->setUhrzeit(times.at(1));
+    w.replay()->setUhrzeit(times.at(2));
     QCOMPARE(shown(), afterFirst);
     // the replay itself goes on
-    QCOMPARE(w.clockLabel->text(), localText(times.at(2)));
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(times.at(2)));
     QVERIFY(f.ship(1)->current.has_value());
     QCOMPARE(f.ship(1)->replayTime, times.at(2));
 }
@@ -358,10 +358,10 @@ void TestReplay::choosingRaceStopsAnimation()
     MainWindow& w = *f.window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010"));
 
-    w.timeSlider->setValue(kLatest - 1000);
-    w.animOnOff();
+    w.replay()->timeSlider()->setValue(kLatest - 1000);
+    w.replay()->animOnOff();
     verifyRunning(w);
-    QAction* other = f.action(w.raceMenu, QStringLiteral("Siroccata 2011"));
+    QAction* other = f.action(w.raceMenu(), QStringLiteral("Siroccata 2011"));
     QVERIFY(other);
     other->trigger();
 
@@ -369,7 +369,7 @@ void TestReplay::choosingRaceStopsAnimation()
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2011"));
     QCOMPARE(f.regatta->eventId, 21);
     QCOMPARE(f.regatta->ships.size(), 1);
-    QCOMPARE(w.timeSlider->value(), 1302907000);
+    QCOMPARE(w.replay()->timeSlider()->value(), 1302907000);
 }
 
 void TestReplay::choosingActiveRaceLoadsAgain()
@@ -380,12 +380,12 @@ void TestReplay::choosingActiveRaceLoadsAgain()
     MainWindow& w = *f.window;
 
     f.addFix(1, { kLatest + 600, kLat + 0.05, kLng + 0.2 });
-    QAction* same = f.action(w.raceMenu, QStringLiteral("Siroccata 2010"));
+    QAction* same = f.action(w.raceMenu(), QStringLiteral("Siroccata 2010"));
     QVERIFY(same);
     same->trigger();
 
-    QCOMPARE(w.timeSlider->maximum(), kLatest + 600);
-    QCOMPARE(w.timeSlider->value(), kLatest + 600);
+    QCOMPARE(w.replay()->timeSlider()->maximum(), kLatest + 600);
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest + 600);
     QCOMPARE(f.ship(1)->fixCount, 4);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010"));
 }
@@ -403,13 +403,13 @@ void TestReplay::racesMatchByExactName()
     MainWindow& w = *f.window;
     QCOMPARE(f.regatta->eventId, kEvent);
 
-    QAction* shortRace = f.action(w.raceMenu, QStringLiteral("Siroccata 2010 Kurz"));
+    QAction* shortRace = f.action(w.raceMenu(), QStringLiteral("Siroccata 2010 Kurz"));
     QVERIFY(shortRace);
     shortRace->trigger();
     QCOMPARE(f.regatta->eventId, 30);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010 Kurz"));
 
-    f.action(w.raceMenu, QStringLiteral("Siroccata 2010"))->trigger();
+    f.action(w.raceMenu(), QStringLiteral("Siroccata 2010"))->trigger();
     QCOMPARE(f.regatta->eventId, kEvent);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010"));
 }
@@ -431,21 +431,21 @@ void TestReplay::choosingGateCentresMap()
     addFleet(f);
     f.start();
     MainWindow& w = *f.window;
-    w.karte->setZoom(12);
-    w.karte->invalidate();
+    w.karte()->setZoom(12);
+    w.karte()->invalidate();
 
     LatLng centre {};
     for (const GateSpec& spec : courseGates(kEvent, 88)) {
         if (spec.name == gate)
             centre = gateGeometry(spec).centre;
     }
-    QAction* action = f.action(w.gateMenu, gate);
+    QAction* action = f.action(w.gateMenu(), gate);
     QVERIFY(action);
     action->trigger();
 
-    QVERIFY(std::abs(w.karte->latitude - centre.lat) < 1e-9);
-    QVERIFY(std::abs(w.karte->longitude - centre.lng) < 1e-9);
-    QCOMPARE(w.karte->zoom, 12);
+    QVERIFY(std::abs(w.karte()->latitude - centre.lat) < 1e-9);
+    QVERIFY(std::abs(w.karte()->longitude - centre.lng) < 1e-9);
+    QCOMPARE(w.karte()->zoom, 12);
 }
 
 int main(int argc, char** argv)

@@ -1,9 +1,9 @@
-#include "map/karte.h"
+#include "ui/karte.h"
 
 #include "app/config.h"
 #include "app/version.h"
-#include "map/maphost.h"
-#include "map/scheme.h"
+#include "ui/maphost.h"
+#include "ui/scheme.h"
 #include "map/tilestore.h"
 #include "race/gateitem.h"
 

@@ -3,9 +3,9 @@
 // Test doubles for the map view: a host window that records what the view asks of it, and a
 // loopback HTTP tile server with scripted replies.
 
-#include "map/karte.h"
-#include "map/maphost.h"
-#include "map/scheme.h"
+#include "ui/karte.h"
+#include "ui/maphost.h"
+#include "ui/scheme.h"
 
 #include <QBuffer>
 #include <QColor>

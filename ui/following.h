@@ -1,0 +1,44 @@
+#pragma once
+
+#include "race/regatta.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+
+class IconSelector;
+class Karte;
+class Replay;
+class Ship;
+class TreeShipItem;
+
+// Showing, hiding and following boats, from the fleet list and from clicks on the map; the
+// choice is stored with the boat.
+class Following : public QObject {
+    Q_OBJECT
+public:
+    Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent = nullptr);
+
+    void setRegatta(Regatta* race) { m_regatta = race; }
+
+public slots:
+    void checkship(TreeShipItem* item);
+    void shiponoff(TreeShipItem* item, bool on);
+    void followShipAt(int x, int y);
+    void stopFollowing();
+
+signals:
+    void focusMapRequested();
+
+private:
+    void selectFleetRow(Ship* ship);
+    void storeFollow(Ship* ship);
+
+    Karte* m_karte = nullptr;
+    IconSelector* m_fleetList = nullptr;
+    const Replay* m_replay = nullptr;
+    QPointer<Regatta> m_regatta;
+    QSqlQuery m_showFollowQuery;
+    QSqlQuery m_unfollowAllQuery;
+    QSqlQuery m_followQuery;
+};
