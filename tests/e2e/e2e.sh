@@ -6,7 +6,7 @@ src=$1
 build=$2
 # CTest runs the unit tests offscreen; this one needs the real (virtual) display
 unset QT_QPA_PLATFORM
-for tool in xvfb-run xdotool sqlite3 import; do
+for tool in xvfb-run xdotool xprop sqlite3 import curl; do
     command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
@@ -29,8 +29,12 @@ MARIVO_TILE_URL=$(start_server "$build/tools/tiled/marivo-tiled" "$tmp/tiled.log
     --coast "$src/data/coast/adriatic.txt")
 export MARIVO_TRACKING_URL MARIVO_TILE_URL
 
-echo "first start against $MARIVO_TRACKING_URL"
-MARIVO_SETTLE_SECONDS=1 xvfb-run -a -s "-screen 0 1280x860x24" \
+# what the first start must store: every fix after the start of Siroccata 2010
+expected=$(server_fix_count "$MARIVO_TRACKING_URL" 10 88 1270458000)
+[ "$expected" -ge 1000 ] || fail "tracking server holds only $expected fixes"
+
+echo "first start against $MARIVO_TRACKING_URL, expecting $expected fixes"
+MARIVO_EXPECT_FIXES=$expected xvfb-run -a -s "-screen 0 1280x860x24" \
     "$src/scripts/run-headless" "$build/marivo" "$work" "$tmp/first.png" >"$tmp/first.log" 2>&1 \
     || { cat "$tmp/first.log"; fail "first start did not close cleanly"; }
 
@@ -42,6 +46,7 @@ echo "stored: $ships boats, $fixes fixes, schema $version"
 [ "$version" = 6 ] || fail "schema version $version"
 [ "$ships" -ge 20 ] || fail "fleet not stored ($ships boats)"
 [ "$fixes" -ge 1000 ] || fail "fixes not stored ($fixes)"
+[ "$fixes" = "$expected" ] || fail "$fixes fixes stored, the server holds $expected"
 boats_without=$(sqlite3 "$db" "select count(*) from ship s where regatta_id=10 and not exists (select 1 from track t where t.ship_id=s.id)")
 [ "$boats_without" = 0 ] || fail "$boats_without boats without fixes"
 tiles=$(find "$work/maps" -name '*.png' | wc -l)
@@ -58,7 +63,7 @@ echo "second start offline"
 while read -r p; do kill "$p" 2>/dev/null || true; done <"$MARIVO_SERVER_PIDS"
 export MARIVO_TRACKING_URL=http://127.0.0.1:9 MARIVO_TILE_URL=http://127.0.0.1:9
 rm -f "$conf"
-MARIVO_SETTLE_SECONDS=1 xvfb-run -a -s "-screen 0 1280x860x24" \
+MARIVO_EXPECT_FIXES=$fixes xvfb-run -a -s "-screen 0 1280x860x24" \
     "$src/scripts/run-headless" "$build/marivo" "$work" "$tmp/second.png" >"$tmp/second.log" 2>&1 \
     || { cat "$tmp/second.log"; fail "offline start did not close cleanly"; }
 grep -q "Initialisierung" "$tmp/second.log" && fail "database created again"

@@ -41,13 +41,15 @@ inline QString shipSql(int id, int event, const QString& klasse, const QString& 
         .arg(show, follow);
 }
 
-inline QString fixSql(int shipId, int event, int time)
+inline QString fixSql(int shipId, int event, int time, double lat = 43.5, double lng = 15.5)
 {
     return QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
-                          "VALUES (%1, %2, %3, 43.5, 15.5)")
+                          "VALUES (%1, %2, %3, %4, %5)")
         .arg(shipId)
         .arg(event)
-        .arg(time);
+        .arg(time)
+        .arg(lat, 0, 'f', 6)
+        .arg(lng, 0, 'f', 6);
 }
 
 inline QString autoLoadSql(bool on)

@@ -45,6 +45,7 @@ private slots:
     void requests();
     void positionAnswer_data();
     void positionAnswer();
+    void answerAddsToStoredFixes();
     void fleetAnswer();
     void failedReply_data();
     void failedReply();
@@ -151,6 +152,40 @@ void TestTrackClient::positionAnswer()
         QCOMPARE(stored.value(0).toDouble(), 43.1);
         QCOMPARE(stored.value(1).toDouble(), 15.1);
     }
+}
+
+// A boat loaded with two stored fixes receives a third; the replay still moves it along the
+// stored ones.
+void TestTrackClient::answerAddsToStoredFixes()
+{
+    const int t0 = kT1 - 600;
+    Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1", kT1),
+                fixSql(7, 21, t0, 43.0, 15.5), fixSql(7, 21, kT1, 43.1, 15.5) });
+    f.server.script("getPosition.php", ScriptedReply::ok(kLine2 + "\n"));
+    f.open(120, 21);
+    Ship* boat = f.boat(7);
+    QVERIFY(boat);
+    QCOMPARE(boat->fixCount, 2);
+
+    f.race->loadShipsNewPos();
+    QTRY_COMPARE(f.handled, 1);
+
+    QCOMPARE(f.server.paths().filter("getPosition.php").value(0),
+             QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=%1&csv=1")
+                 .arg(kT1));
+    QCOMPARE(trackTimes(boat), (QList<int> { t0, kT1, kT2 }));
+    QCOMPARE(boat->fixCount, 3);
+    QCOMPARE(boat->lastget, kT2);
+
+    // a quarter of the way from the first stored fix to the second, due north
+    f.window->replay()->setUhrzeit(t0 + 150);
+    QVERIFY(boat->current.has_value());
+    QVERIFY2(std::abs(boat->current->lat - 43.0250229849) < 1e-6
+                 && std::abs(boat->current->lng - 15.5) < 1e-6,
+             qPrintable(QStringLiteral("at %1, %2")
+                            .arg(boat->current->lat, 0, 'f', 7)
+                            .arg(boat->current->lng, 0, 'f', 7)));
+    QCOMPARE(boat->current->time, t0 + 150);
 }
 
 void TestTrackClient::fleetAnswer()

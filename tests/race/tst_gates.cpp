@@ -15,6 +15,14 @@ GateSpec gateNamed(const QString& name)
     return GateSpec {};
 }
 
+void verifyNear(double actual, double expected)
+{
+    QVERIFY2(std::abs(actual - expected) < 1e-6,
+             qPrintable(QStringLiteral("%1 instead of %2")
+                            .arg(actual, 0, 'f', 8)
+                            .arg(expected, 0, 'f', 8)));
+}
+
 } // namespace
 
 class TestGates : public QObject {
@@ -68,6 +76,11 @@ void TestGates::endPointsAndCentres_data()
         << QStringLiteral("Hvar") << 43.1651 << 16.4369 << 43.119053 << 16.345864;
     QTest::newRow("short start line") << QStringLiteral("Biograd Start") << 43.977300
                                       << 15.359501 << 43.978650 << 15.362750;
+    QTest::newRow("point gate due north")
+        << QStringLiteral("Dugi Otok North") << 44.2337310 << 14.845183 << 44.188733 << 14.845183;
+    // same first point as "Mulo (1)", the other way and shorter
+    QTest::newRow("computed end north-east, midpoint centre")
+        << QStringLiteral("Mulo (2)") << 43.5399024 << 15.9536874 << 43.5271775 << 15.9361315;
 }
 
 void TestGates::endPointsAndCentres()
@@ -84,23 +97,23 @@ void TestGates::endPointsAndCentres()
     const GateItem gate(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2, spec.lng2,
                         spec.bearing, spec.length);
 
-    const double tolerance = 1e-6;
-    QVERIFY2(std::abs(gate.lat2 - lat2) < tolerance, qPrintable(QString::number(gate.lat2, 'f', 8)));
-    QVERIFY2(std::abs(gate.lng2 - lng2) < tolerance, qPrintable(QString::number(gate.lng2, 'f', 8)));
-    QVERIFY2(std::abs(gate.centerLat - centreLat) < tolerance,
-             qPrintable(QString::number(gate.centerLat, 'f', 8)));
-    QVERIFY2(std::abs(gate.centerLng - centreLng) < tolerance,
-             qPrintable(QString::number(gate.centerLng, 'f', 8)));
+    verifyNear(gate.lat2, lat2);
+    verifyNear(gate.lng2, lng2);
+    verifyNear(gate.centerLat, centreLat);
+    verifyNear(gate.centerLng, centreLng);
     if (!spec.useMidpoint) {
         QCOMPARE(gate.centerLat, spec.lat1);
         QCOMPARE(gate.centerLng, spec.lng1);
     }
 
+    // the simulated fleet sails through the same geometry without an item
     const GateGeometry geometry = gateGeometry(spec);
-    QCOMPARE(geometry.second.lat, gate.lat2);
-    QCOMPARE(geometry.second.lng, gate.lng2);
-    QCOMPARE(geometry.centre.lat, gate.centerLat);
-    QCOMPARE(geometry.centre.lng, gate.centerLng);
+    QCOMPARE(geometry.first.lat, spec.lat1);
+    QCOMPARE(geometry.first.lng, spec.lng1);
+    verifyNear(geometry.second.lat, lat2);
+    verifyNear(geometry.second.lng, lng2);
+    verifyNear(geometry.centre.lat, centreLat);
+    verifyNear(geometry.centre.lng, centreLng);
 }
 
 QTEST_GUILESS_MAIN(TestGates)

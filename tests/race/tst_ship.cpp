@@ -105,10 +105,16 @@ void TestShip::positionAt_data()
     for (int i = 0; i < 5; ++i)
         five << fixAt(1000 + 600 * i, 43.0, 16.0 + 0.01 * i);
     const QList<TrackFix> one { fixAt(1000, 43.0, 16.0, 45.0) };
-    const double eastward = geoBearing({ 43.0, 16.02 }, { 43.0, 16.03 });
+    // due east along a parallel the great circle starts a little north of east
+    const double eastward = 89.996590008211;
 
     QTest::newRow("interpolated") << two << 2 << 1300
                                   << indexed(fixAt(1300, 43.0050045969, 16.0, 0.0), 1) << true;
+    // off the middle, so weighting by the wrong end of the leg shows
+    QTest::newRow("a quarter of the way")
+        << two << 2 << 1150 << indexed(fixAt(1150, 43.0025022985, 16.0, 0.0), 1) << true;
+    QTest::newRow("three quarters of the way")
+        << two << 2 << 1450 << indexed(fixAt(1450, 43.0075068955, 16.0, 0.0), 1) << true;
     QTest::newRow("before the first fix extends the first leg")
         << two << 2 << 700 << indexed(fixAt(700, 42.9949954030, 16.0, 0.0), 1) << true;
     QTest::newRow("exactly the last fix, course from the previous fix")
@@ -118,6 +124,9 @@ void TestShip::positionAt_data()
     // halfway between fix 3 and fix 4; the meridian radius makes it overshoot a little
     QTest::newRow("interpolated in a longer track")
         << five << 5 << 3100 << indexed(fixAt(3100, 43.0000001088, 16.0350045970, eastward), 4)
+        << true;
+    QTest::newRow("a quarter into the last leg of a longer track")
+        << five << 5 << 2950 << indexed(fixAt(2950, 43.0000000817, 16.0325022985, eastward), 4)
         << true;
     QTest::newRow("exactly fix 1 keeps its stored course")
         << five << 5 << 1600 << indexed(fixAt(1600, 43.0, 16.01, 0.0), 1) << false;

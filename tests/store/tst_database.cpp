@@ -180,6 +180,24 @@ void TestDatabase::migration_data()
         << 4 << 2 << kSeedRaces << QStringList { "1|0|1|5|1" }
         << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
 
+    // prefs values other than the steps write, so a step skipped or run again shows
+    QTest::newRow("version 3: three steps")
+        << (kVersionTable + QStringList { "insert into version values (0, 3)" } + kVersion1Tables
+            + kVersion2Columns
+            + QStringList { "create table prefs (id INTEGER primary key, loadmaps int)",
+                            "insert into prefs values (1, 0)" })
+        << 3 << 3 << kSeedRaces << QStringList { "1|0|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+
+    QTest::newRow("version 4: two steps")
+        << (kVersionTable + QStringList { "insert into version values (0, 4)" } + kVersion1Tables
+            + kVersion2Columns
+            + QStringList { "create table prefs (id INTEGER primary key, loadmaps int, "
+                            "autoload int)",
+                            "insert into prefs values (1, 0, 0)" })
+        << 2 << 4 << kSeedRaces << QStringList { "1|0|0|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+
     QTest::newRow("version 5: one step")
         << (kVersionTable + QStringList { "insert into version values (0, 5)" } + kVersion1Tables
             + kVersion2Columns

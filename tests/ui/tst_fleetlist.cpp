@@ -58,6 +58,7 @@ private slots:
 
     void buildsClassAndBoatRows();
     void classCheckReachesBoatsFirst();
+    void checkingClassAgainChecksItsBoats();
     void checkStateValue_data();
     void checkStateValue();
     void otherColumnsAndInvalidIndexes();
@@ -192,6 +193,27 @@ void TestFleetList::classCheckReachesBoatsFirst()
     // the other class is untouched
     QCOMPARE(model->index(0, 0, model->index(1, 0)).data(Qt::CheckStateRole).toInt(),
              Qt::Checked);
+}
+
+void TestFleetList::checkingClassAgainChecksItsBoats()
+{
+    TreeViewModel* model = m_panel->model;
+    QVERIFY(model->setData(m_class, Qt::Unchecked, Qt::CheckStateRole));
+    QSignalSpy panelSpy(m_panel.get(), &IconSelector::shipChecked);
+
+    QVERIFY(model->setData(m_class, Qt::Checked, Qt::CheckStateRole));
+
+    QStringList reports;
+    for (const QList<QVariant>& args : std::as_const(panelSpy))
+        reports << QStringLiteral("%1 %2")
+                       .arg(args.at(0).value<TreeShipItem*>()->shipId)
+                       .arg(args.at(1).toBool() ? "on" : "off");
+    // the boat that started hidden is checked with the others
+    QCOMPARE(reports, QStringList({ QStringLiteral("11 on"), QStringLiteral("12 on"),
+                                    QStringLiteral("13 on"), QStringLiteral("9999 on") }));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(model->index(row, 0, m_class).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QCOMPARE(m_class.data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 void TestFleetList::checkStateValue_data()

@@ -102,6 +102,7 @@ private slots:
     void clickOnHiddenBoatRowKeepsSelectionOnFollowed();
     void uncheckingFollowedBoatHidesIt();
     void uncheckingClassHidesItsBoats();
+    void checkingClassAgainShowsItsBoats();
     void mapClickBox_data();
     void mapClickBox();
     void mapClickTakesFleetOrder_data();
@@ -217,6 +218,30 @@ void TestFollowing::uncheckingClassHidesItsBoats()
     while (updates.next())
         ids << updates.value(0).toInt();
     QCOMPARE(ids, (QList<int> { 1, 2 }));
+}
+
+void TestFollowing::checkingClassAgainShowsItsBoats()
+{
+    RaceFixture f;
+    addFleet(f, 2);
+    f.start();
+    TreeViewModel* model = f.window->iconSelector()->model;
+    const QModelIndex classA = f.classRow(QStringLiteral("A"));
+    const QModelIndex classB = f.classRow(QStringLiteral("B"));
+    QVERIFY(classA.isValid() && classB.isValid());
+    QVERIFY(model->setData(classA, Qt::Unchecked, Qt::CheckStateRole));
+
+    QVERIFY(model->setData(classA, Qt::Checked, Qt::CheckStateRole));
+    // class B is checked already; checking it again shows its hidden boat 4 too
+    QVERIFY(model->setData(classB, Qt::Checked, Qt::CheckStateRole));
+
+    for (int id : { 1, 2, 3, 4 }) {
+        QVERIFY2(f.ship(id)->show, qPrintable(QString::number(id)));
+        QCOMPARE(RaceFixture::stored(id, "show"), QStringLiteral("true"));
+    }
+    // the boat followed before is shown again, but not followed
+    verifyFollowedInMemory(f, 0);
+    verifyStoredFollow(0);
 }
 
 void TestFollowing::mapClickBox_data()

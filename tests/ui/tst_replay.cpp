@@ -1,7 +1,5 @@
 #include "racefixture.h"
 
-#include "race/gatetable.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -417,15 +415,22 @@ void TestReplay::racesMatchByExactName()
 void TestReplay::choosingGateCentresMap_data()
 {
     QTest::addColumn<QString>("gate");
-    QTest::newRow("line gate: midpoint") << QStringLiteral("Hvar");
-    QTest::newRow("point gate: its point") << QStringLiteral("Dugi Otok North");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lng");
+
+    QTest::newRow("line gate: midpoint") << QStringLiteral("Hvar") << 43.1190525 << 16.3458645;
+    QTest::newRow("point gate: its point")
+        << QStringLiteral("Dugi Otok North") << 44.188733 << 14.845183;
     // same first point as "Mulo (1)", other second point
-    QTest::newRow("midpoint from bearing") << QStringLiteral("Mulo (2)");
+    QTest::newRow("midpoint from bearing")
+        << QStringLiteral("Mulo (2)") << 43.5271775 << 15.9361315;
 }
 
 void TestReplay::choosingGateCentresMap()
 {
     QFETCH(QString, gate);
+    QFETCH(double, lat);
+    QFETCH(double, lng);
 
     RaceFixture f;
     addFleet(f);
@@ -434,17 +439,14 @@ void TestReplay::choosingGateCentresMap()
     w.karte()->setZoom(12);
     w.karte()->invalidate();
 
-    LatLng centre {};
-    for (const GateSpec& spec : courseGates(kEvent, 88)) {
-        if (spec.name == gate)
-            centre = gateGeometry(spec).centre;
-    }
     QAction* action = f.action(w.gateMenu(), gate);
     QVERIFY(action);
     action->trigger();
 
-    QVERIFY(std::abs(w.karte()->latitude - centre.lat) < 1e-9);
-    QVERIFY(std::abs(w.karte()->longitude - centre.lng) < 1e-9);
+    QVERIFY2(std::abs(w.karte()->latitude - lat) < 1e-6 && std::abs(w.karte()->longitude - lng) < 1e-6,
+             qPrintable(QStringLiteral("centred on %1, %2")
+                            .arg(w.karte()->latitude, 0, 'f', 7)
+                            .arg(w.karte()->longitude, 0, 'f', 7)));
     QCOMPARE(w.karte()->zoom, 12);
 }
 

@@ -79,6 +79,8 @@ private slots:
     void missingMapsFolderStillShowsTile();
     void edgeOfMap_data();
     void edgeOfMap();
+    void validTile_data();
+    void validTile();
 
 private:
     TileServer server;
@@ -334,7 +336,8 @@ void TestTiles::edgeOfMap()
     for (int column = window.left(); column <= window.right() + 1; ++column) {
         for (int row = window.top(); row <= window.bottom() + 1; ++row) {
             const QPoint tile(column, row);
-            const bool inside = tilestore::isValidTile(10, tile);
+            // zoom 10 has columns and rows 0 to 1023
+            const bool inside = column >= 0 && row >= 0 && column < 1024 && row < 1024;
             valid += inside;
             QCOMPARE(f.karte.tilePixmaps.contains(tile), inside);
         }
@@ -347,6 +350,32 @@ void TestTiles::edgeOfMap()
     f.karte.pan(panBack);
     QTRY_VERIFY(server.requests.size() > valid);
     QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+}
+
+void TestTiles::validTile_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QPoint>("tile");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("zoom 0, the one tile") << 0 << QPoint(0, 0) << true;
+    QTest::newRow("zoom 0, column 1") << 0 << QPoint(1, 0) << false;
+    QTest::newRow("zoom 0, row 1") << 0 << QPoint(0, 1) << false;
+    QTest::newRow("zoom 10, last column and row") << 10 << QPoint(1023, 1023) << true;
+    QTest::newRow("zoom 10, column 1024") << 10 << QPoint(1024, 500) << false;
+    QTest::newRow("zoom 10, row 1024") << 10 << QPoint(500, 1024) << false;
+    QTest::newRow("zoom 10, column -1") << 10 << QPoint(-1, 500) << false;
+    QTest::newRow("zoom 10, row -1") << 10 << QPoint(500, -1) << false;
+    QTest::newRow("zoom 18, last column") << 18 << QPoint(262143, 0) << true;
+    QTest::newRow("negative zoom") << -1 << QPoint(0, 0) << false;
+    QTest::newRow("zoom 31") << 31 << QPoint(0, 0) << false;
+}
+
+void TestTiles::validTile()
+{
+    QFETCH(int, zoom);
+    QFETCH(QPoint, tile);
+    QTEST(tilestore::isValidTile(zoom, tile), "valid");
 }
 
 QTEST_MAIN(TestTiles)
