@@ -31,19 +31,34 @@ QString osmUrl()
     return fromEnv("MARIVO_OSM_URL", QStringLiteral("https://www.openstreetmap.org"));
 }
 
-namespace {
+// Seconds from the environment, in milliseconds; unset, zero or not a number: the fallback.
+int secondsFromEnv(const char* name, int fallbackSeconds)
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue(name, &ok);
+    return (ok && seconds > 0 ? seconds : fallbackSeconds) * 1000;
+}
 
-    int secondsFromEnv(const char* name, int fallbackSeconds)
-    {
-        bool ok = false;
-        const int seconds = qEnvironmentVariableIntValue(name, &ok);
-        return (ok && seconds > 0 ? seconds : fallbackSeconds) * 1000;
-    }
+int netTimeoutMs()
+{
+    return secondsFromEnv("MARIVO_NET_TIMEOUT", 30);
+}
 
-} // namespace
+int tileTimeoutMs()
+{
+    return secondsFromEnv("MARIVO_TILE_TIMEOUT", 20);
+}
 
-int netTimeoutMs() { return secondsFromEnv("MARIVO_NET_TIMEOUT", 30); }
+int netDeadlineMs()
+{
+    return secondsFromEnv("MARIVO_NET_DEADLINE", 60);
+}
 
-int tileTimeoutMs() { return secondsFromEnv("MARIVO_TILE_TIMEOUT", 20); }
+qint64 maxAnswerBytes()
+{
+    bool ok = false;
+    const int mb = qEnvironmentVariableIntValue("MARIVO_MAX_ANSWER_MB", &ok);
+    return qint64(ok && mb > 0 ? mb : 64) * 1024 * 1024;
+}
 
 } // namespace config

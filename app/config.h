@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Addresses and limits that a user or a test may override through the environment.
 namespace config {
@@ -13,7 +14,13 @@ QString tileBaseUrl();
 QString osmUrl();
 // Transfer time-out of a tracking-server request, in milliseconds.
 int netTimeoutMs();
+// Seconds from the environment variable `name`, in milliseconds, or the fallback.
+int secondsFromEnv(const char* name, int fallbackSeconds);
 // Transfer time-out of a tile request, in milliseconds.
 int tileTimeoutMs();
+// Whole time a tracking-server request may take, however steadily bytes arrive, in ms.
+int netDeadlineMs();
+// Largest answer of the tracking server that is read; a larger one is aborted.
+qint64 maxAnswerBytes();
 
 } // namespace config

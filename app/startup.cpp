@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/notify.h"
 #include "app/stylesheet.h"
 #include "app/version.h"
 #include "race/regatta.h"
@@ -9,7 +10,23 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLockFile>
 #include <memory>
+
+bool takeInstanceLock(QLockFile& lock)
+{
+    // never stale by age: only a lock whose process is gone is taken over
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
+        return true; // without db/ the store reports the problem itself
+    Message box;
+    box.icon = QMessageBox::Critical;
+    box.title = QStringLiteral("Marivo");
+    box.text = QStringLiteral("Marivo läuft bereits in diesem Verzeichnis.");
+    box.buttons = QMessageBox::Ok;
+    notify::show(box);
+    return false;
+}
 
 int runMarivo(int argc, char** argv)
 {
@@ -21,6 +38,11 @@ int runMarivo(QApplication& app)
 {
     QFile styleFile(QStringLiteral("css/marivo.qss"));
     app.setStyleSheet(readStyleSheet(styleFile));
+
+    // a second instance on the same store would store every fix twice
+    QLockFile instanceLock(QStringLiteral("db/marivo.lock"));
+    if (!takeInstanceLock(instanceLock))
+        return 1;
 
     if (!createConnection())
         return 1;

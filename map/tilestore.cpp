@@ -1,8 +1,11 @@
 #include "map/tilestore.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace tilestore {
 
@@ -19,12 +22,48 @@ bool isValidTile(int zoom, const QPoint& tile)
     return tile.x() >= 0 && tile.y() >= 0 && tile.x() < count && tile.y() < count;
 }
 
+namespace {
+
+std::optional<QImage> decodeTile(QIODevice* device, const char* format, QString* problem)
+{
+    QImageReader reader(device, format);
+    // the header is read first: a small file may declare a picture of gigabytes
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxTileEdge || size.height() > kMaxTileEdge)) {
+        *problem = QStringLiteral("is %1 x %2 pixels, larger than a tile")
+                       .arg(size.width())
+                       .arg(size.height());
+        return std::nullopt;
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        *problem = QStringLiteral("does not decode");
+        return std::nullopt;
+    }
+    return image;
+}
+
+} // namespace
+
+std::optional<QImage> decodeTile(const QByteArray& body, QString* problem)
+{
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeTile(&buffer, nullptr, problem);
+}
+
 QImage loadTile(int zoom, const QPoint& tile)
 {
     const QString path = tilePath(zoom, tile);
-    QImage image;
-    if (image.load(path, "PNG"))
-        return image;
+    QFile file(path);
+    QString problem;
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<QImage> image = decodeTile(&file, "PNG", &problem))
+            return *image;
+        qDebug().noquote() << "tilestore, cached tile" << path << problem;
+        return QImage();
+    }
     // the caller fetches the tile again, or shows it grey when offline
     if (QFileInfo::exists(path))
         qDebug().noquote() << "tilestore, cached tile" << path << "does not decode";

@@ -19,7 +19,14 @@ QString tilePath(int zoom, const QPoint& tile);
 // Inside 0 .. 2^zoom - 1 on both axes.
 bool isValidTile(int zoom, const QPoint& tile);
 
-// The cached picture, or a null image when the file is missing or does not decode.
+// Tiles are 256 pixels; a body that declares more than this is refused before decoding.
+inline constexpr int kMaxTileEdge = 512;
+
+// The picture of a tile body, or nothing with the problem named.
+std::optional<QImage> decodeTile(const QByteArray& body, QString* problem);
+
+// The cached picture, or a null image when the file is missing, does not decode or is too
+// large.
 QImage loadTile(int zoom, const QPoint& tile);
 
 // Creates maps/<zoom>/<column>; maps itself must already exist.

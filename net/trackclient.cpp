@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -63,10 +64,34 @@ void TrackClient::sendTrackRequest(const QString& url, int tag, TrackRequestKind
     // the fleet is waited for, so it goes ahead of any queued position requests
     if (kind == TrackRequestKind::Fleet)
         request.setPriority(QNetworkRequest::HighPriority);
-    QNetworkReply* reply = m_manager->get(request);
+    QNetworkReply* reply = get(request);
     emit transferStarted();
     if (kind == TrackRequestKind::Fleet)
         waitForReply(reply);
+}
+
+QNetworkReply* TrackClient::get(const QNetworkRequest& request)
+{
+    QNetworkReply* reply = m_manager->get(request);
+    // the transfer time-out only fires when nothing arrives: an endless or trickling answer
+    // needs a size limit and a deadline of its own
+    const qint64 limit = config::maxAnswerBytes();
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, limit](qint64 received, qint64 total) {
+                if (received <= limit && total <= limit)
+                    return;
+                qWarning().noquote() << "TrackClient, answer larger than" << limit / (1024 * 1024)
+                                     << "MB, aborted:" << reply->url().toString();
+                reply->abort();
+            });
+    QTimer::singleShot(config::netDeadlineMs(), reply, [reply] {
+        if (reply->isFinished())
+            return;
+        qWarning().noquote() << "TrackClient, answer not complete in time, aborted:"
+                             << reply->url().toString();
+        reply->abort();
+    });
+    return reply;
 }
 
 void TrackClient::waitForReply(QNetworkReply* reply)
@@ -95,7 +120,7 @@ bool TrackClient::isServerUp()
 {
     QNetworkRequest request = trackRequest(trackingUrl(kProbePath));
     request.setPriority(QNetworkRequest::HighPriority);
-    waitForReply(m_manager->get(request));
+    waitForReply(get(request));
     return connected;
 }
 
@@ -103,7 +128,7 @@ bool TrackClient::newVersionAvailable()
 {
     QNetworkRequest request = trackRequest(trackingUrl(kVersionPath));
     request.setPriority(QNetworkRequest::HighPriority);
-    waitForReply(m_manager->get(request));
+    waitForReply(get(request));
     return updateAvailable;
 }
 
@@ -152,28 +177,63 @@ void TrackClient::storePositionAnswer(const QNetworkRequest& request, const QByt
     const QList<PositionLine> lines = parsePositionAnswer(body);
     QList<PositionLine> accepted;
     accepted.reserve(lines.size());
-    answerstore::begin();
-    answerstore::FixWriter writer;
     int previousTime = 0;
     int newest = 0;
+    int dropped = 0;
     for (const PositionLine& line : lines) {
         if (!line.ok) {
-            std::printf(" shipidx (httpFinished) = %d, ungleich 5...\n", tag);
-            std::fflush(stdout);
+            // a broken answer may hold millions of bad lines: name the first few, then count
+            if (++dropped <= kReportedBadLines) {
+                std::printf(" shipidx (httpFinished) = %d, ungleich 5...\n", tag);
+                std::fflush(stdout);
+            }
             continue;
         }
         newest = std::max(newest, line.time);
         if (line.time == previousTime)
             continue;
         accepted.append(line);
-        writer.insert(boatId, eventId, line.lat, line.lng, line.time);
         previousTime = line.time;
     }
-    // the next poll asks from the newest accepted fix; an answer of older fixes never moves it back
-    if (newest > *lastget)
-        answerstore::FixWriter::updateLastget(boatId, newest);
-    answerstore::commit();
+    if (dropped > kReportedBadLines) {
+        std::printf(" shipidx (httpFinished) = %d, %d lines dropped in all\n", tag, dropped);
+        std::fflush(stdout);
+    }
+
+    // All or nothing: a boat's since-time never moves past a fix that is not in the store,
+    // so a failed answer is asked for again at the next poll.
+    QString failure;
+    if (answerstore::beginWriting(busyBudgetMs(), &failure)) {
+        answerstore::FixWriter writer;
+        for (const PositionLine& line : std::as_const(accepted)) {
+            if (!writer.insert(boatId, eventId, line.lat, line.lng, line.time)) {
+                failure = writer.error();
+                break;
+            }
+        }
+        if (failure.isEmpty() && newest > *lastget)
+            answerstore::FixWriter::updateLastget(boatId, newest, &failure);
+        if (failure.isEmpty())
+            answerstore::commitWriting(&failure);
+        if (!failure.isEmpty())
+            answerstore::rollbackWriting();
+    }
+    if (!failure.isEmpty()) {
+        m_storeFailedAt.start();
+        qWarning().noquote() << "Positionen nicht gespeichert:" << failure;
+        emit positionsNotStored(failure);
+        return;
+    }
     emit positionsStored(tag, accepted, std::max(newest, *lastget));
+}
+
+int TrackClient::busyBudgetMs() const
+{
+    // after a failure, further answers of the same cycle fail at once instead of each waiting
+    // for the lock again; the next poll asks for all of them anyway
+    if (m_storeFailedAt.isValid() && m_storeFailedAt.elapsed() < kStoreRetreatMs)
+        return 0;
+    return kStoreBusyMs;
 }
 
 void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body)
@@ -182,9 +242,11 @@ void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteAr
     const QList<FleetLine> lines = parseFleetAnswer(body);
     answerstore::begin();
     answerstore::FleetWriter writer;
+    int dropped = 0;
     for (const FleetLine& line : lines) {
         if (!line.ok) {
-            qDebug() << "TrackClient::handleNetworkData, ungleich 10 ...";
+            if (++dropped <= kReportedBadLines)
+                qDebug() << "TrackClient::handleNetworkData, ungleich 10 ...";
             continue;
         }
         answerstore::FleetRow row;
@@ -199,5 +261,7 @@ void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteAr
         writer.write(row, requestedEvent);
     }
     answerstore::commit();
+    if (dropped > kReportedBadLines)
+        qDebug() << "TrackClient::handleNetworkData," << dropped << "fleet lines dropped in all";
     emit fleetStored(requestedEvent);
 }

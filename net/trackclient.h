@@ -2,6 +2,7 @@
 
 #include "net/csvanswer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
@@ -66,12 +67,21 @@ signals:
     // The accepted lines of a position answer were stored; `newest` is the boat's since-time now.
     void positionsStored(int tag, const QList<PositionLine>& fixes, int newest);
     void fleetStored(int eventId);
+    // A position answer was not stored (full disk, store locked): nothing of it was kept.
+    void positionsNotStored(const QString& reason);
     void waitsStopped();
 
 private:
+    static constexpr int kReportedBadLines = 20;
+    static constexpr int kStoreBusyMs = 2000;
+    static constexpr int kStoreRetreatMs = 30000;
+
+    int busyBudgetMs() const;
+    QNetworkReply* get(const QNetworkRequest& request);
     void storePositionAnswer(const QNetworkRequest& request, const QByteArray& body);
     void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
 
     QNetworkAccessManager* m_manager = nullptr;
     bool m_waitsEnabled = true;
+    QElapsedTimer m_storeFailedAt;
 };

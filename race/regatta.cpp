@@ -73,6 +73,7 @@ RegattaEntry* Regatta::findEntry(int event, int task) const
 
 void Regatta::selectRegatta(RegattaEntry* entry)
 {
+    fleetstore::takeReadError();
     m_loading = true;
     emit fleetCleared();
     name = entry->name;
@@ -86,6 +87,20 @@ void Regatta::selectRegatta(RegattaEntry* entry)
     updateShips();
     emit activated(nowSeconds() > entry->bis);
     bis = entry->bis;
+    const QString damage = fleetstore::takeReadError();
+    if (!damage.isEmpty()) {
+        qWarning().noquote() << "Regatta::selectRegatta, store damaged:" << damage;
+        emit storeDamaged(damage);
+    }
+}
+
+void Regatta::reloadCatalogue()
+{
+    deleteShips();
+    deleteGates();
+    qDeleteAll(races);
+    races.clear();
+    loadRegattas();
 }
 
 void Regatta::setShowCompleteTracks(bool on)

@@ -35,6 +35,9 @@ public:
     ~Regatta() override;
 
     void loadRegattas();
+    // Forgets the fleet, the gates and the catalogue and reads the catalogue again (the
+    // store was replaced).
+    void reloadCatalogue();
     // The catalogue entry of this task/event pair, or null.
     RegattaEntry* findEntry(int eventId, int taskId) const;
     void selectRegatta(RegattaEntry* entry);
@@ -77,6 +80,8 @@ signals:
     void updateDone();
     // The race was activated; an ended race takes no new positions.
     void activated(bool over);
+    // A read met damage in the store; what could be read is loaded.
+    void storeDamaged(const QString& error);
 
 private:
     void deleteShips();

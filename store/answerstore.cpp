@@ -34,13 +34,55 @@ void commit()
         qWarning().noquote() << "answerstore, commit failed:" << db.lastError().text();
 }
 
+namespace {
+
+// what the driver waits for a lock otherwise, per statement
+constexpr int kDefaultBusyMs = 5000;
+
+void setBusyTimeout(int ms)
+{
+    QSqlQuery query;
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+}
+
+} // namespace
+
+bool beginWriting(int busyMs, QString* error)
+{
+    setBusyTimeout(busyMs);
+    QSqlQuery begin;
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    *error = begin.lastError().text();
+    setBusyTimeout(kDefaultBusyMs);
+    return false;
+}
+
+bool commitWriting(QString* error)
+{
+    QSqlQuery commit;
+    const bool ok = commit.exec(QStringLiteral("COMMIT"));
+    if (!ok)
+        *error = commit.lastError().text();
+    else
+        setBusyTimeout(kDefaultBusyMs);
+    return ok;
+}
+
+void rollbackWriting()
+{
+    QSqlQuery rollback;
+    rollback.exec(QStringLiteral("ROLLBACK"));
+    setBusyTimeout(kDefaultBusyMs);
+}
+
 FixWriter::FixWriter()
 {
     m_insert.prepare(QStringLiteral("INSERT INTO track (ship_id, regatta_id, lat, lng, tstamp) "
                                     "VALUES (:ship_id, :regatta_id, :lat, :lng, :tstamp)"));
 }
 
-void FixWriter::insert(int shipId, int regattaId, double lat, double lng, int tstamp)
+bool FixWriter::insert(int shipId, int regattaId, double lat, double lng, int tstamp)
 {
     // positional binding in placeholder order: cheaper than a name look-up per row
     m_insert.bindValue(0, shipId);
@@ -48,18 +90,29 @@ void FixWriter::insert(int shipId, int regattaId, double lat, double lng, int ts
     m_insert.bindValue(2, lat);
     m_insert.bindValue(3, lng);
     m_insert.bindValue(4, tstamp);
-    if (!m_insert.exec())
-        reportOnce(m_failed, "fix", m_insert);
+    if (m_insert.exec())
+        return true;
+    reportOnce(m_failed, "fix", m_insert);
+    return false;
 }
 
-void FixWriter::updateLastget(int shipId, int lastget)
+QString FixWriter::error() const
+{
+    return m_insert.lastError().text();
+}
+
+bool FixWriter::updateLastget(int shipId, int lastget, QString* error)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral("UPDATE ship SET lastget=:lastget WHERE id=:ship_id"));
     query.bindValue(QStringLiteral(":ship_id"), shipId);
     query.bindValue(QStringLiteral(":lastget"), lastget);
-    if (!query.exec())
-        qWarning().noquote() << "answerstore, lastget not stored:" << query.lastError().text();
+    if (query.exec())
+        return true;
+    qWarning().noquote() << "answerstore, lastget not stored:" << query.lastError().text();
+    if (error)
+        *error = query.lastError().text();
+    return false;
 }
 
 FleetWriter::FleetWriter()

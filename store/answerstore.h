@@ -10,11 +10,19 @@ namespace answerstore {
 bool begin();
 void commit();
 
+// A writing transaction for one answer: it takes the store's write lock at once, waiting at
+// most `busyMs` for another writer, so no later statement of the answer waits again.
+bool beginWriting(int busyMs, QString* error);
+bool commitWriting(QString* error);
+void rollbackWriting();
+
 class FixWriter {
 public:
     FixWriter();
-    void insert(int shipId, int regattaId, double lat, double lng, int tstamp);
-    static void updateLastget(int shipId, int lastget);
+    // False (and the reason in error()) when the row was not stored.
+    bool insert(int shipId, int regattaId, double lat, double lng, int tstamp);
+    QString error() const;
+    static bool updateLastget(int shipId, int lastget, QString* error = nullptr);
 
 private:
     QSqlQuery m_insert;

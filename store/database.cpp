@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -205,6 +207,22 @@ bool createConnection()
     }
     createIndexes();
     return true;
+}
+
+QString setAsideDamagedStore()
+{
+    const QString file = QString::fromLatin1(kDatabaseFile);
+    const QString aside = file + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        db.close();
+    }
+    const bool moved = QFile::rename(file, aside);
+    if (!moved)
+        qWarning().noquote() << "setAsideDamagedStore," << file << "cannot be renamed to" << aside;
+    createConnection();
+    return moved ? aside : QString();
 }
 
 int storedSchemaVersion()

@@ -8,6 +8,11 @@ inline constexpr int kSchemaVersion = 6;
 // file or migrating an older one. False only when the file cannot be opened.
 bool createConnection();
 
+// Closes the store, renames the damaged file with the date ("db/marivo.db.damaged-<date>")
+// and opens a new one. Returns the new name of the old file, or empty when it could not be
+// moved (the old store is then open again).
+QString setAsideDamagedStore();
+
 // Schema version stored in the open database; 0 when there is none.
 int storedSchemaVersion();
 

@@ -3,9 +3,33 @@
 #include "store/database.h"
 
 #include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace fleetstore {
+
+namespace {
+
+QString readError;
+
+// Damage (not a missing table) is remembered for the caller to report once.
+void noteDamage(const QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    const QString code = error.nativeErrorCode();
+    if (error.isValid() && (code == QLatin1String("11") || code == QLatin1String("26"))
+        && readError.isEmpty())
+        readError = error.text();
+}
+
+} // namespace
+
+QString takeReadError()
+{
+    QString error;
+    error.swap(readError);
+    return error;
+}
 
 ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& onRow)
 {
@@ -15,8 +39,10 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         "SELECT id, regatta_id, klasse, name, team, skipper, startnr, farbe, show, follow, "
         "lastget FROM ship WHERE regatta_id=:regatta_id ORDER BY klasse, startnr"));
     query.bindValue(QStringLiteral(":regatta_id"), regattaId);
-    if (!query.exec())
+    if (!query.exec()) {
+        noteDamage(query);
         return ReadResult::Failed;
+    }
     bool any = false;
     while (query.next()) {
         any = true;
@@ -34,6 +60,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         row.lastget = query.value(10).toInt();
         onRow(row);
     }
+    noteDamage(query);
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
 
@@ -46,13 +73,16 @@ ReadResult readFixes(int shipId, int regattaId,
                                  "regatta_id=:regatta_id ORDER BY tstamp"));
     query.bindValue(QStringLiteral(":ship_id"), shipId);
     query.bindValue(QStringLiteral(":regatta_id"), regattaId);
-    if (!query.exec())
+    if (!query.exec()) {
+        noteDamage(query);
         return ReadResult::Failed;
+    }
     bool any = false;
     while (query.next()) {
         any = true;
         onFix(query.value(2).toInt(), query.value(0).toDouble(), query.value(1).toDouble());
     }
+    noteDamage(query);
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
 

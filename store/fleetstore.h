@@ -30,4 +30,8 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
 ReadResult readFixes(int shipId, int regattaId,
                      const std::function<void(int time, double lat, double lng)>& onFix);
 
+// The first damage a read met since the last call (a corrupt page, say), or empty; reads
+// that meet damage return what they could read before it.
+QString takeReadError();
+
 } // namespace fleetstore

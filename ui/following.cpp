@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTreeView>
 
 Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent)
@@ -20,11 +21,6 @@ Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay
     , m_fleetList(fleetList)
     , m_replay(replay)
 {
-    m_showFollowQuery.prepare(
-        QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
-    m_unfollowAllQuery.prepare(
-        QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
-    m_followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
 }
 
 void Following::shiponoff(TreeShipItem* item, bool on)
@@ -46,10 +42,13 @@ void Following::shiponoff(TreeShipItem* item, bool on)
             }
             if (!m_replay->isAnimating())
                 m_karte->invalidate();
-            m_showFollowQuery.bindValue(QStringLiteral(":show"), flagText(found->show));
-            m_showFollowQuery.bindValue(QStringLiteral(":follow"), flagText(found->follow));
-            m_showFollowQuery.bindValue(QStringLiteral(":id"), found->id);
-            m_showFollowQuery.exec();
+            QSqlQuery showFollow;
+            showFollow.prepare(
+                QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
+            showFollow.bindValue(QStringLiteral(":show"), flagText(found->show));
+            showFollow.bindValue(QStringLiteral(":follow"), flagText(found->follow));
+            showFollow.bindValue(QStringLiteral(":id"), found->id);
+            showFollow.exec();
         }
     }
     emit focusMapRequested();
@@ -61,11 +60,15 @@ void Following::storeFollow(Ship* ship)
     const bool transactions = db.driver()->hasFeature(QSqlDriver::Transactions);
     if (transactions)
         db.transaction();
-    m_unfollowAllQuery.bindValue(QStringLiteral(":id"), ship->regattaId);
-    m_unfollowAllQuery.exec();
-    m_followQuery.bindValue(QStringLiteral(":follow"), flagText(ship->follow));
-    m_followQuery.bindValue(QStringLiteral(":id"), ship->id);
-    m_followQuery.exec();
+    QSqlQuery unfollowAll;
+    unfollowAll.prepare(QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
+    unfollowAll.bindValue(QStringLiteral(":id"), ship->regattaId);
+    unfollowAll.exec();
+    QSqlQuery followQuery;
+    followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
+    followQuery.bindValue(QStringLiteral(":follow"), flagText(ship->follow));
+    followQuery.bindValue(QStringLiteral(":id"), ship->id);
+    followQuery.exec();
     if (transactions)
         db.commit();
 }

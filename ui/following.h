@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSqlQuery>
 
 class IconSelector;
 class Karte;
@@ -13,7 +12,7 @@ class Ship;
 class TreeShipItem;
 
 // Showing, hiding and following boats, from the fleet list and from clicks on the map; the
-// choice is stored with the boat.
+// choice is stored with the boat (statements made per use: the store may be replaced).
 class Following : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +37,4 @@ private:
     IconSelector* m_fleetList = nullptr;
     const Replay* m_replay = nullptr;
     QPointer<Regatta> m_regatta;
-    QSqlQuery m_showFollowQuery;
-    QSqlQuery m_unfollowAllQuery;
-    QSqlQuery m_followQuery;
 };

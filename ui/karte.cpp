@@ -187,15 +187,16 @@ void Karte::handleNetworkData(QNetworkReply* reply)
 
 bool Karte::acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body)
 {
-    QImage image;
-    if (!image.loadFromData(body)) {
-        qDebug().noquote() << "Karte::handleNetworkData, tile" << tile << "does not decode";
+    QString problem;
+    const std::optional<QImage> image = tilestore::decodeTile(body, &problem);
+    if (!image) {
+        qDebug().noquote() << "Karte::handleNetworkData, tile" << tile << problem;
         tilePixmaps.insert(tile, emptyTile);
         return false;
     }
-    tilePixmaps.insert(tile, QPixmap::fromImage(image));
+    tilePixmaps.insert(tile, QPixmap::fromImage(*image));
     if (tilestore::isValidTile(tileZoom, tile))
-        tilestore::saveTile(image, tileZoom, tile);
+        tilestore::saveTile(*image, tileZoom, tile);
     return true;
 }
 

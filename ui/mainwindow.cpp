@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "store/database.h"
 #include "store/prefsstore.h"
 #include "ui/choosers.h"
 #include "ui/following.h"
@@ -99,6 +100,10 @@ MainWindow::MainWindow(QWidget* parent)
         m_lastQueryLabel->setText(
             QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     });
+    connect(m_client, &TrackClient::positionsNotStored, this, [this](const QString& reason) {
+        statusBar()->showMessage(QStringLiteral("Positionen nicht gespeichert: %1").arg(reason),
+                                 10000);
+    });
     connectFleetList();
 }
 
@@ -132,6 +137,9 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::fleetLoaded, m_iconSelector, &IconSelector::finishLoading);
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
     connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
+    // after the load that met the damage has finished, never inside it
+    connect(m_regatta, &Regatta::storeDamaged, this, &MainWindow::storeDamaged,
+            Qt::QueuedConnection);
     connect(m_regatta, &Regatta::activated, this, [this](bool over) {
         if (over)
             disableNetControls();
@@ -159,6 +167,43 @@ void MainWindow::showShips(int minimum, int maximum)
     m_replay->setTimeRange(minimum, maximum);
     m_replay->setUhrzeit(maximum);
     m_replay->timeSlider()->setValue(maximum);
+}
+
+void MainWindow::storeDamaged(const QString& error)
+{
+    Message question;
+    question.icon = QMessageBox::Warning;
+    question.title = QStringLiteral("Datenbank beschädigt");
+    question.text = QStringLiteral("Beim Lesen der Datenbank db/marivo.db ist ein Fehler "
+                                   "aufgetreten:\n%1")
+                        .arg(error);
+    question.informativeText = QStringLiteral(
+        "Soll die beschädigte Datei beiseitegelegt und eine neue Datenbank angelegt werden? "
+        "Die Regatta wird dann neu vom Server geholt.");
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    question.buttonTexts = { { QMessageBox::Yes, QStringLiteral("Ja") },
+                             { QMessageBox::No, QStringLiteral("Nein") } };
+    if (notify::show(question) != QMessageBox::Yes) {
+        statusBar()->showMessage(
+            QStringLiteral("Datenbank beschädigt: es wurde nur gelesen, was lesbar war"));
+        return;
+    }
+    if (!m_regatta)
+        return;
+    const int eventId = m_regatta->eventId;
+    const int taskId = m_regatta->taskId;
+    const QString aside = setAsideDamagedStore();
+    if (aside.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Die beschädigte Datenbank konnte nicht beiseitegelegt werden"));
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Beschädigte Datenbank gesichert als %1").arg(aside));
+    m_regatta->reloadCatalogue();
+    m_raceMenu->clear();
+    m_choosers->fillRaceMenu(m_regatta->races, eventId, taskId);
+    updateTitle();
 }
 
 void MainWindow::raceActivated(RegattaEntry* entry)

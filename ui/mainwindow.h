@@ -120,6 +120,7 @@ private:
     void showGates(const QList<GateItem*>& gates);
     void showShips(int minimum, int maximum);
     void raceActivated(RegattaEntry* entry);
+    void storeDamaged(const QString& error);
 
     TrackClient* m_client = nullptr;
     QPointer<Regatta> m_regatta;

@@ -362,11 +362,13 @@ void TestFaults::readOnlyDatabase()
         QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
     }
     QCOMPARE(storedFixes(), w.before);
-    // still shown for this session, and the program keeps taking answers
-    QCOMPARE(boat->track.size(), 2);
+    // nothing kept that is not stored, so the next poll asks for the same fixes again
+    const int lastget = boat->lastget;
+    QCOMPARE(boat->track.size(), 1);
     w.server.script(RawServer::response(200, fixLine(kT0 + 120) + '\n'));
     QVERIFY(w.askPositions());
-    QCOMPARE(boat->track.size(), 3);
+    QCOMPARE(boat->track.size(), 1);
+    QCOMPARE(boat->lastget, lastget);
     QCOMPARE(storedFixes(), w.before);
     QSqlDatabase::database().setConnectOptions();
 }
