@@ -64,10 +64,30 @@ void TrackClient::sendTrackRequest(const QString& url, int tag, TrackRequestKind
     // the fleet is waited for, so it goes ahead of any queued position requests
     if (kind == TrackRequestKind::Fleet)
         request.setPriority(QNetworkRequest::HighPriority);
-    QNetworkReply* reply = get(request);
     emit transferStarted();
-    if (kind == TrackRequestKind::Fleet)
-        waitForReply(reply);
+    if (kind == TrackRequestKind::Position) {
+        // a fleet of thousands must not open thousands of requests at once
+        m_queuedPositions.append(request);
+        sendQueuedPositions();
+        return;
+    }
+    waitForReply(get(request));
+}
+
+void TrackClient::sendQueuedPositions()
+{
+    while (m_positionsOut < kPositionsAtOnce && !m_queuedPositions.isEmpty()) {
+        ++m_positionsOut;
+        get(m_queuedPositions.takeFirst());
+    }
+}
+
+void TrackClient::dropQueuedPositions()
+{
+    const int dropped = m_queuedPositions.size();
+    m_queuedPositions.clear();
+    for (int i = 0; i < dropped; ++i)
+        emit transferFinished();
 }
 
 QNetworkReply* TrackClient::get(const QNetworkRequest& request)
@@ -134,6 +154,10 @@ bool TrackClient::newVersionAvailable()
 
 void TrackClient::handleNetworkData(QNetworkReply* reply)
 {
+    // counted off before the answer is handled, so the last one of a cycle sees none pending
+    const bool position = reply->request().attribute(kBoatAttribute).isValid();
+    if (position && m_positionsOut > 0)
+        --m_positionsOut;
     if (reply->error() != QNetworkReply::NoError) {
         connected = false;
         qDebug() << " not connected..." << reply->errorString();
@@ -143,6 +167,8 @@ void TrackClient::handleNetworkData(QNetworkReply* reply)
     }
     reply->deleteLater();
     emit transferFinished();
+    if (position)
+        sendQueuedPositions();
 }
 
 void TrackClient::handleAnswer(const QUrl& address, const QNetworkRequest& request,

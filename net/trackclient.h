@@ -40,6 +40,10 @@ public:
     // then waits until its own reply was handled.
     void sendTrackRequest(const QString& url, int tag, TrackRequestKind kind, int eventId = 0,
                           int boatId = 0);
+    // Position requests out or waiting to be sent.
+    int pendingPositions() const { return m_positionsOut + int(m_queuedPositions.size()); }
+    // Forgets position requests not sent yet (the fleet they were for is gone).
+    void dropQueuedPositions();
     // Probes the server in a blocking wait; true when it answered.
     bool isServerUp();
     // Asks for the offered version in a blocking wait; true when it differs from ours.
@@ -75,13 +79,17 @@ private:
     static constexpr int kReportedBadLines = 20;
     static constexpr int kStoreBusyMs = 2000;
     static constexpr int kStoreRetreatMs = 30000;
+    static constexpr int kPositionsAtOnce = 12;
 
     int busyBudgetMs() const;
     QNetworkReply* get(const QNetworkRequest& request);
+    void sendQueuedPositions();
     void storePositionAnswer(const QNetworkRequest& request, const QByteArray& body);
     void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
 
     QNetworkAccessManager* m_manager = nullptr;
     bool m_waitsEnabled = true;
     QElapsedTimer m_storeFailedAt;
+    QList<QNetworkRequest> m_queuedPositions;
+    int m_positionsOut = 0;
 };

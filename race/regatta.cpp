@@ -26,6 +26,9 @@ Regatta::Regatta(TrackClient* client, int task, int event, QObject* parent)
     , m_client(client)
 {
     loadRegattas();
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(250);
+    connect(&m_updateTimer, &QTimer::timeout, this, &Regatta::updateShips);
     if (!m_client)
         return;
     m_client->positionTarget = [this](int tag, int answerEvent, int boatId) {
@@ -74,6 +77,9 @@ RegattaEntry* Regatta::findEntry(int event, int task) const
 void Regatta::selectRegatta(RegattaEntry* entry)
 {
     fleetstore::takeReadError();
+    m_updateTimer.stop();
+    if (m_client)
+        m_client->dropQueuedPositions();
     m_loading = true;
     emit fleetCleared();
     name = entry->name;
@@ -134,6 +140,13 @@ void Regatta::addFixes(int tag, const QList<PositionLine>& fixes, int newest)
     boat->fixCount += fixes.size();
     boat->lastget = newest;
     boat->hasFixes = true;
+    // answers of one cycle are folded into a few updates: each one places the whole fleet
+    if (m_client && m_client->pendingPositions() > 0) {
+        if (!m_updateTimer.isActive())
+            m_updateTimer.start();
+        return;
+    }
+    m_updateTimer.stop();
     updateShips();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class GateItem;
@@ -91,6 +92,7 @@ private:
 
     QPointer<TrackClient> m_client;
     bool m_loading = false;
+    QTimer m_updateTimer;
     // While the fleet loads, the per-boat update waits for the end of the load.
     bool m_deferUpdates = false;
     int m_deferredUpdates = 0;

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +72,8 @@ private slots:
     void withoutDatabaseFolder();
     void binaryWithoutDatabaseFolder();
     void closedDuringStartupWait();
+    void secondInstanceRefused();
+    void staleLockTakenOver();
 };
 
 void TestStartup::styleSheet_data()
@@ -177,6 +181,46 @@ void TestStartup::closedDuringStartupWait()
         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Marivo/Marivo.conf"),
         QSettings::IniFormat);
     QVERIFY(settings.contains(QStringLiteral("geomMainwindow")));
+}
+
+// Two instances on one store would store every fix twice.
+void TestStartup::secondInstanceRefused()
+{
+    const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
+    TempWorkDir dir;
+    QLockFile first(dir.filePath(QStringLiteral("db/marivo.lock")));
+    QVERIFY(first.tryLock(0));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARIVO_AUTO_ANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(binary, QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError())
+                .contains(QStringLiteral("Marivo läuft bereits in diesem Verzeichnis.")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db/marivo.db"))));
+}
+
+// The lock of an instance that was killed does not keep the program out.
+void TestStartup::staleLockTakenOver()
+{
+    TempWorkDir dir;
+    QFile stale(QStringLiteral("db/marivo.lock"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    // pid, application name, host name: a process that does not run on this host
+    stale.write("2147483646\nmarivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+
+    MessageRecorder recorder;
+    QLockFile lock(QStringLiteral("db/marivo.lock"));
+    QVERIFY(takeInstanceLock(lock));
+    QVERIFY(recorder.messages.isEmpty());
+    QVERIFY(lock.isLocked());
 }
 
 int main(int argc, char** argv)

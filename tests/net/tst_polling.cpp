@@ -93,25 +93,27 @@ void TestPolling::indicatorFollowsPositionRequests()
     QCOMPARE(w->polling()->button()->toolTip(), kStopTip);
     QCOMPARE(w->polling()->button()->icon().cacheKey(), busy.cacheKey());
 
-    // each answer counts down twice: once for the fleet update, once for the reply
+    // answers of one cycle fold their fleet updates, so the indicator stays busy until the
+    // last reply is in
     const int before = f.handled;
     QCOMPARE(f.server.release("bo=7&", ScriptedReply::ok(kOneFix)), 1);
     QTRY_COMPARE(f.handled, before + 1);
-    QCOMPARE(w->polling()->netLoadCount(), 1);
+    QCOMPARE(w->polling()->netLoadCount(), 2);
     QVERIFY(w->polling()->gettingData());
     QCOMPARE(w->polling()->button()->toolTip(), kStopTip);
 
     f.server.release("bo=8&", ScriptedReply::ok(kOneFix));
     QTRY_COMPARE(f.handled, before + 2);
-    QCOMPARE(w->polling()->netLoadCount(), 0);
-    QVERIFY(!w->polling()->gettingData());
-    QCOMPARE(w->polling()->button()->toolTip(), kIdleTip);
-    QCOMPARE(w->polling()->button()->icon().cacheKey(), idle.cacheKey());
+    QCOMPARE(w->polling()->netLoadCount(), 1);
+    QVERIFY(w->polling()->gettingData());
+    QCOMPARE(w->polling()->button()->toolTip(), kStopTip);
 
     f.server.release("bo=9&", ScriptedReply::ok(kOneFix));
     QTRY_COMPARE(f.handled, before + 3);
     QCOMPARE(w->polling()->netLoadCount(), 0);
+    QVERIFY(!w->polling()->gettingData());
     QCOMPARE(w->polling()->button()->toolTip(), kIdleTip);
+    QCOMPARE(w->polling()->button()->icon().cacheKey(), idle.cacheKey());
     QCOMPARE(f.boat(9)->track.size(), 2);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 
 using namespace net_test;
@@ -52,6 +53,7 @@ private slots:
     void badLastLineNotFetchedAgain();
     void raceSwitchWhilePositionsOut();
     void finishedRaceChosenLaterFetchesItsFixes();
+    void positionRequestsBounded();
 };
 
 // Fleet loading of a race with an empty store: the fleet request, then the first position
@@ -355,6 +357,31 @@ void TestTrackClient::finishedRaceChosenLaterFetchesItsFixes()
     QCOMPARE(f.server.paths(),
         QStringList({ "/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1" }));
     QCOMPARE(trackTimes(f.boat(7)), QList<int>({ kT1 }));
+}
+
+// A big fleet without fixes asks for them a bounded number at a time, and every boat is
+// asked once in the end.
+void TestTrackClient::positionRequestsBounded()
+{
+    QStringList setup { autoLoadSql(false), race2011RunningSql() };
+    for (int id = 101; id <= 130; ++id)
+        setup << shipSql(id, 21, "A", QString::number(id));
+    Fixture f(setup);
+    f.server.script("getPosition.php", ScriptedReply::hold());
+    f.open(120, 21);
+    QTRY_VERIFY(f.server.held("getPosition.php") > 0);
+    // replies in the making, each with its buffers; the rest wait as plain requests
+    QCOMPARE(f.window->trackClient()->manager()->findChildren<QNetworkReply*>().size(), 12);
+    QCOMPARE(f.window->trackClient()->pendingPositions(), 30);
+    QVERIFY(f.window->polling()->netLoadCount() > 0);
+
+    f.server.script("getPosition.php", ScriptedReply::ok(kLine1 + "\n"));
+    f.server.release("getPosition.php", ScriptedReply::ok(kLine1 + "\n"));
+    QTRY_COMPARE(f.handled, 30);
+    QCOMPARE(f.requestsTo("getPosition.php"), 30);
+    QCOMPARE(f.window->polling()->netLoadCount(), 0);
+    for (Ship* ship : f.race->ships)
+        QCOMPARE(ship->track.size(), 1);
 }
 
 int main(int argc, char** argv)

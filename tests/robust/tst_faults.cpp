@@ -19,6 +19,7 @@
 #include "ui/replay.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSqlDatabase>
@@ -218,12 +219,23 @@ struct World {
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("MARIVO_NET_TIMEOUT", "1"); }
+    void initTestCase()
+    {
+        qputenv("MARIVO_NET_TIMEOUT", "1");
+        qputenv("MARIVO_NET_DEADLINE", "3");
+        qputenv("MARIVO_MAX_ANSWER_MB", "16");
+    }
     void trackingServer_data();
     void trackingServer();
     void fileIsNotADatabase();
     void readOnlyDatabase();
     void databaseWithoutTables();
+    void answerNotStored_data();
+    void answerNotStored();
+    void damagedStore_data();
+    void damagedStore();
+    void oversizedTile_data();
+    void oversizedTile();
     void truncatedCachedTile();
     void mapsIsNotAFolder();
     void movieIsNotAFolder();
@@ -268,6 +280,16 @@ void TestFaults::trackingServer_data()
 
     const QByteArray crOnly = fixLine(kT0 + 60) + '\r' + fixLine(kT0 + 120) + '\r';
     QTest::newRow("CR-only line ends") << head(200, crOnly) << crOnly << 0 << 0 << dropped << true;
+
+    // an answer must not take unbounded memory, time or output
+    const QByteArray huge(20 * 1024 * 1024, 'x');
+    QTest::newRow("larger than the limit")
+        << head(200, huge) << huge << 0 << 0 << QStringLiteral("larger than") << false;
+    QTest::newRow("trickling past the deadline")
+        << head(200, good) << good << 400 << 0 << QStringLiteral("not complete in time") << false;
+    const QByteArray badLines = QByteArray("x\n").repeated(100);
+    QTest::newRow("100 bad lines") << head(200, badLines) << badLines << 0 << 0
+                                   << QStringLiteral("100 lines dropped in all") << true;
 }
 
 void TestFaults::trackingServer()
@@ -302,6 +324,7 @@ void TestFaults::trackingServer()
             QVERIFY2(onStdout ? printed.contains(diagnostic.toLatin1()) : log.has(diagnostic),
                 qPrintable(log.text() + QString::fromLatin1(printed.left(500))));
         }
+        QVERIFY(printed.count("ungleich 5") <= 20);
     }
 
     const QStringList stored = storedFixes();
@@ -317,6 +340,183 @@ void TestFaults::trackingServer()
     QCOMPARE(storedFixes().size(), w.before.size() + added + 1);
     QCOMPARE(boat->track.fixes().constLast().time, later);
     QCOMPARE(boat->lastget, later);
+}
+
+void TestFaults::answerNotStored_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("store full") << QStringLiteral("full");
+    QTest::newRow("store locked by another writer") << QStringLiteral("locked");
+}
+
+// A store that cannot take the answer keeps nothing of it, in memory or on disk, and the
+// boat's since-time stays, so the next poll asks for the same fixes again.
+void TestFaults::answerNotStored()
+{
+    QFETCH(QString, fault);
+
+    World w;
+    w.start();
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+    QByteArray answer;
+    for (int i = 1; i <= 3000; ++i)
+        answer += fixLine(kT0 + i) + '\n';
+
+    QSqlDatabase other;
+    if (fault == QLatin1String("full")) {
+        QSqlQuery pages(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(pages.next());
+        QSqlQuery limit;
+        QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt())));
+    } else {
+        other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QStringLiteral("db/marivo.db"));
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+
+    w.server.script(RawServer::response(200, answer));
+    {
+        LogCapture log;
+        QVERIFY(w.askPositions());
+        QVERIFY2(log.has(QStringLiteral("Positionen nicht gespeichert")), qPrintable(log.text()));
+    }
+    QCOMPARE(storedFixes(), w.before);
+    QCOMPARE(boat->track.size(), 1);
+    QCOMPARE(boat->lastget, kT0);
+    QSqlQuery lastget(QStringLiteral("SELECT lastget FROM ship WHERE id=7"));
+    QVERIFY(lastget.next());
+    QCOMPARE(lastget.value(0).toInt(), kT0);
+    QVERIFY(w.window->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Positionen nicht gespeichert: ")));
+
+    // the fault gone, the same answer is stored whole
+    if (fault == QLatin1String("full")) {
+        QSqlQuery limit;
+        QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    } else {
+        QSqlQuery release(other);
+        QVERIFY(release.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+    QVERIFY(w.askPositions());
+    QCOMPARE(storedFixes().size(), w.before.size() + 3000);
+    QCOMPARE(boat->track.size(), 3001);
+    QCOMPARE(boat->lastget, kT0 + 3000);
+}
+
+void TestFaults::damagedStore_data()
+{
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("go on with what was read") << false;
+    QTest::newRow("set the file aside") << true;
+}
+
+// Damage in the middle of the store: the load says so and offers a new store instead of
+// showing half the race without a word.
+void TestFaults::damagedStore()
+{
+    QFETCH(bool, setAside);
+
+    TempWorkDir dir;
+    MessageRecorder recorder;
+    recorder.answers = { QMessageBox::Ok, setAside ? QMessageBox::Yes : QMessageBox::No };
+    RawServer server;
+    server.script(RawServer::response(200, "Open|7|x|7|Boot 7|T|S|#ff0000|y|10\n"));
+    qputenv("MARIVO_TRACKING_URL", server.baseUrl().toLatin1());
+    QVERIFY(createConnection());
+    exec(QStringLiteral("UPDATE prefs SET autoload=0, loadmaps=0, lookforupdate=0 WHERE id=1"));
+    exec(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, startnr, "
+                        "farbe, lastget, show, follow) VALUES (7, %1, 'Boot 7', 'S', 'T', 'Open', "
+                        "'7', '#ff0000', 0, 'true', 'false')")
+             .arg(kEvent));
+    QSqlDatabase::database().transaction();
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
+                                  "VALUES (7, :event, :t, 43.5, 15.5)"));
+    constexpr int kFixes = 40000;
+    for (int i = 0; i < kFixes; ++i) {
+        insert.bindValue(QStringLiteral(":event"), kEvent);
+        insert.bindValue(QStringLiteral(":t"), kT0 + i);
+        insert.exec();
+    }
+    QSqlDatabase::database().commit();
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+    }
+    QFile file(QStringLiteral("db/marivo.db"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(file.size() / 2));
+    file.write(QByteArray(64 * 1024, char(0xff)));
+    file.close();
+    QVERIFY(createConnection());
+
+    auto* window = new MainWindow;
+    Regatta* race = openRegatta(window, 88, kEvent);
+    QTRY_VERIFY(recorder.titles().contains(QStringLiteral("Datenbank beschädigt")));
+    QTRY_VERIFY(!window->statusBar()->currentMessage().isEmpty());
+    const QStringList aside
+        = QDir(QStringLiteral("db")).entryList({ QStringLiteral("marivo.db.damaged-*") });
+    if (setAside) {
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(window->statusBar()->currentMessage().contains(aside.first()));
+        // a new store, and the race fetched again from the server
+        QCOMPARE(server.requests, 1);
+        QCOMPARE(race->ships.size(), 1);
+        QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM regatta")), QStringList { "2" });
+    } else {
+        QVERIFY(aside.isEmpty());
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("beschädigt")));
+        QCOMPARE(race->ships.size(), 1);
+        QVERIFY(race->ships.first()->track.size() < kFixes);
+    }
+    delete race;
+    delete window;
+    dropDefaultConnection();
+}
+
+void TestFaults::oversizedTile_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("downloaded") << false;
+    QTest::newRow("in the cache") << true;
+}
+
+// A small PNG that declares a huge picture is refused before it is decoded.
+void TestFaults::oversizedTile()
+{
+    QFETCH(bool, cached);
+
+    TempWorkDir dir;
+    QImage big(5600, 5600, QImage::Format_Mono);
+    big.fill(0);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(big.save(&buffer, "PNG"));
+    const QByteArray body = buffer.data();
+    QVERIFY(body.size() < 512 * 1024);
+    const QPoint tile(558, 376);
+
+    QString problem;
+    if (!cached) {
+        MainWindow window;
+        LogCapture log;
+        QVERIFY(!window.karte()->acceptTile(tile, 10, body));
+        QVERIFY(log.has(QStringLiteral("5600 x 5600")));
+        QVERIFY(!QFile::exists(tilestore::tilePath(10, tile)));
+        return;
+    }
+    QVERIFY(tilestore::prepareFolders(10, tile.x()));
+    writeFile(tilestore::tilePath(10, tile), body);
+    LogCapture log;
+    QVERIFY(tilestore::loadTile(10, tile).isNull());
+    QVERIFY(log.has(QStringLiteral("larger than a tile")));
+    QVERIFY(tilestore::decodeTile(pngBytes(Qt::blue), &problem));
 }
 
 // Garbage where the store should be: one clear box, and the file is not touched.
