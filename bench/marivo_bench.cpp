@@ -12,6 +12,7 @@
 #include "race/ship.h"
 #include "net/trackclient.h"
 #include "ui/following.h"
+#include "ui/iconselector.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
@@ -317,6 +318,32 @@ void setUp(QTemporaryDir& scratch)
         * racefixture::kFixInterval / 2;
 }
 
+// A fleet answer of 5,000 boats, stored and listed in the fleet panel.
+double bigFleetMs()
+{
+    constexpr int kEventOfItsOwn = 77;
+    QByteArray body;
+    for (int i = 1; i <= 5000; ++i) {
+        body += "K" + QByteArray::number(i % 7) + "|" + QByteArray::number(900000 + i) + "|x|"
+            + QByteArray::number(i) + "|Boot " + QByteArray::number(i) + "|T|S|#ff0000|y|"
+            + QByteArray::number(kEventOfItsOwn) + "\n";
+    }
+    const QString url = trackingUrl(fleetPath(kEventOfItsOwn, 7));
+    QNetworkRequest request = trackRequest(url);
+    request.setAttribute(kTagAttribute, kEventOfItsOwn);
+    IconSelector list;
+    const auto start = Clock::now();
+    bench.window->trackClient()->handleAnswer(QUrl(url), request, body);
+    Regatta fleet(nullptr, 7, kEventOfItsOwn);
+    QObject::connect(&fleet, &Regatta::classGroupLoaded, &list, &IconSelector::addClassGroup);
+    QObject::connect(&fleet, &Regatta::fleetLoaded, &list, &IconSelector::finishLoading);
+    const int boats = fleet.loadShipsDB(kEventOfItsOwn);
+    const double ms = msSince(start);
+    if (boats != 5000)
+        qFatal("bench: the big fleet listed %d boats", boats);
+    return ms;
+}
+
 int envInt(const char* name, int fallback)
 {
     const QByteArray v = qgetenv(name);
@@ -379,6 +406,7 @@ int main(int argc, char** argv)
                 median(samples["replay_tails_cpu"]), median(samples["replay_full_cpu"]),
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
+    std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
     std::printf("replay_step_ms=%.2f goal=3\n", tails);
     std::printf("replay_step_full_ms=%.2f goal=10\n", full);
     std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
