@@ -10,6 +10,7 @@ namespace {
 // (up to its 30 pending) and for files the program opens itself.
 constexpr int kSpareFiles = 64;
 constexpr int kAcceptRetryMs = 100;
+constexpr qsizetype kShortHeadBytes = 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -172,7 +173,8 @@ void HttpServer::readRequests(QTcpSocket* socket)
         if (socket->bytesToWrite() > kMaxUnsentBytes)
             return;
 
-        QByteArray buffered = socket->peek(kMaxHeadBytes);
+        // most heads are short: look at the whole allowance only when needed
+        QByteArray buffered = socket->peek(kShortHeadBytes);
         // blank lines ahead of a request are allowed
         qsizetype blank = 0;
         while (blank < buffered.size() && (buffered.at(blank) == '\r' || buffered.at(blank) == '\n'))
@@ -181,7 +183,11 @@ void HttpServer::readRequests(QTcpSocket* socket)
             socket->skip(blank);
             continue;
         }
-        const qsizetype end = headEnd(buffered);
+        qsizetype end = headEnd(buffered);
+        if (end < 0 && buffered.size() == kShortHeadBytes) {
+            buffered = socket->peek(kMaxHeadBytes);
+            end = headEnd(buffered);
+        }
         if (end < 0) {
             if (buffered.size() >= kMaxHeadBytes)
                 refuse(socket, 431, "request head longer than 16 KiB");
