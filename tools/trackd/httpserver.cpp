@@ -199,7 +199,7 @@ void HttpServer::readRequests(QTcpSocket* socket)
             if (line.endsWith('\r'))
                 line.chop(1);
         }
-        const QList<QByteArray> requestLine = lines.first().split(' ');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
             refuse(socket, 400, "malformed request line");
             return;
