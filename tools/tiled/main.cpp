@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     cli.addOption({ QStringLiteral("coast"),
         QStringLiteral("Coast file [$MARIVO_COAST_FILE, else data/coast/adriatic.txt]."),
         QStringLiteral("file") });
+    cli.addOption({ QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection may take to send a request before it is closed."),
+        QStringLiteral("seconds"), QStringLiteral("30") });
     cli.process(app);
 
     QTextStream err(stderr);
@@ -51,7 +54,14 @@ int main(int argc, char** argv)
         err << "marivo-tiled: bad port: " << cli.value(QStringLiteral("port")) << "\n";
         return 2;
     }
+    const uint idleSeconds = cli.value(QStringLiteral("idle-timeout")).toUInt(&ok);
+    if (!ok || idleSeconds < 1 || idleSeconds > 86400) {
+        err << "marivo-tiled: bad idle time-out (whole seconds, 1 to 86400): "
+            << cli.value(QStringLiteral("idle-timeout")) << "\n";
+        return 2;
+    }
     TileServer server(coast);
+    server.setIdleTimeout(int(idleSeconds) * 1000);
     if (!server.listen(address, quint16(port))) {
         err << "marivo-tiled: cannot listen: " << server.errorString() << "\n";
         return 1;

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "tools/coast/coast.h"
+#include "tools/trackd/httpserver.h"
 
 #include <QByteArray>
 #include <QCache>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
-
-class QTcpSocket;
 
 // Minimal HTTP/1.1 server for map tiles: GET or HEAD /<z>/<x>/<y>.png answers a PNG drawn
 // from the coast data, for zoom kMinZoom..kMaxZoom and tiles lying wholly inside the
@@ -27,21 +24,18 @@ public:
     };
 
     explicit TileServer(const CoastMap& coast, QObject* parent = nullptr);
-    ~TileServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
-    QString errorString() const { return m_server.errorString(); }
+    quint16 port() const { return m_http->serverPort(); }
+    QString errorString() const { return m_http->errorString(); }
+    // How long a connection may take to send a request before it is closed.
+    void setIdleTimeout(int ms) { m_http->setIdleTimeout(ms); }
 
     // The answer to one request, without the HTTP framing.
     Answer answer(const QByteArray& method, const QByteArray& target);
 
 private:
-    void accept();
-    void readFrom(QTcpSocket* socket);
-
     const CoastMap& m_coast;
-    QTcpServer m_server;
     QCache<quint64, QByteArray> m_tiles; // cost: bytes
-    QHash<QTcpSocket*, QByteArray> m_pending;
+    HttpServer* m_http;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "tools/trackd/httpserver.h"
 #include "tools/trackd/trackservice.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
-class QTcpSocket;
-
-// A small HTTP/1.1 front for the track service: GET and HEAD, keep-alive, no bodies.
+// The track service over HTTP/1.1: GET and HEAD, keep-alive, no bodies.
 class HttpListener : public QObject {
     Q_OBJECT
 
@@ -17,14 +15,14 @@ public:
 
     // Port 0 picks a free one; serverPort() tells which.
     bool listen(const QHostAddress& address, quint16 port);
-    quint16 serverPort() const { return m_server.serverPort(); }
-    QString errorString() const { return m_server.errorString(); }
+    quint16 serverPort() const { return m_http->serverPort(); }
+    QString errorString() const { return m_http->errorString(); }
+    // How long a connection may take to send a request before it is closed.
+    void setIdleTimeout(int ms) { m_http->setIdleTimeout(ms); }
 
 private:
-    void accept();
-    void readRequests(QTcpSocket* socket);
-    void respond(QTcpSocket* socket, const HttpAnswer& answer, bool withBody, bool keepAlive);
+    HttpReply answer(const QByteArray& method, const QByteArray& target) const;
 
     const TrackService& m_service;
-    QTcpServer m_server;
+    HttpServer* m_http;
 };

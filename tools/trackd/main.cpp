@@ -40,7 +40,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption(QStringLiteral("offer-version"),
         QStringLiteral("Version text to offer for download."), QStringLiteral("text"),
         TrackService::kDefaultVersion);
-    parser.addOptions({ listenOption, portOption, seedOption, liveOption, versionOption });
+    const QCommandLineOption idleOption(QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection may take to send a request before it is closed "
+                       "(default 30)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    parser.addOptions(
+        { listenOption, portOption, seedOption, liveOption, versionOption, idleOption });
     parser.process(app);
 
     QTextStream out(stdout);
@@ -52,6 +57,13 @@ int main(int argc, char* argv[])
     const quint32 seed = parser.value(seedOption).toUInt(&seedOk);
     if (address.isNull() || !portOk || port > 65535 || !seedOk) {
         err << "marivo-trackd: bad --listen, --port or --seed value\n";
+        return 2;
+    }
+    bool idleOk = false;
+    const uint idleSeconds = parser.value(idleOption).toUInt(&idleOk);
+    if (!idleOk || idleSeconds < 1 || idleSeconds > 86400) {
+        err << "marivo-trackd: bad --idle-timeout: " << parser.value(idleOption)
+            << " (whole seconds, 1 to 86400)\n";
         return 2;
     }
 
@@ -67,6 +79,7 @@ int main(int argc, char* argv[])
     const Simulation simulation(seed, liveStart);
     const TrackService service(simulation, parser.value(versionOption), live);
     HttpListener listener(service);
+    listener.setIdleTimeout(int(idleSeconds) * 1000);
     if (!listener.listen(address, quint16(port))) {
         err << "marivo-trackd: cannot listen on " << address.toString() << ':' << port << ": "
             << listener.errorString() << '\n';
