@@ -1,0 +1,70 @@
+#pragma once
+
+#include "race/course.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class Track;
+
+// A boat as the standings see it; the track is the caller's and must outlive the call.
+struct StandingsBoat {
+    int id = 0;
+    QString klasse;
+    QString startnr;
+    QString name;
+    QString skipper;
+    const Track* track = nullptr;
+};
+
+enum class BoatStatus { Finished, Racing, NotStarted, NoFixes };
+
+// One line of the standings at a time t, reckoned only from the fixes up to t.
+struct StandingsRow {
+    int id = 0;
+    QString klasse;
+    QString startnr;
+    QString name;
+    QString skipper;
+    BoatStatus status = BoatStatus::NoFixes;
+    int gatesPassed = 0;
+    int nextGate = -1; // index into the course; -1 when finished or without fixes
+    std::optional<double> dtfNm; // distance to finish
+    std::optional<double> dtlNm; // behind the class leader
+    std::optional<double> sogKn;
+    std::optional<double> cogDeg;
+    std::optional<double> vmcKn; // how fast the distance to finish shrinks
+    std::optional<double> finishedAt; // Unix seconds
+    int rank = 0;
+    int classRank = 0;
+    int listOrder = 0; // position in the fleet list, for ties
+};
+
+inline constexpr int kVmcWindowSeconds = 30 * 60;
+
+// Orders the rows by overall rank (finished by moment, then under way by distance to
+// finish, then not started, then without fixes; ties keep list order), numbers the overall
+// and class ranks and sets the distance to each class leader.
+void rankStandings(QVector<StandingsRow>& rows);
+
+// The standings of a fleet on a course. Keeps each boat's gate passings between calls and
+// extends them with the fixes that arrived, so a call at another time costs little.
+class Standings {
+public:
+    // Forgets every boat's passings when the course changes.
+    void setCourse(const Course& course);
+    const Course& course() const { return m_course; }
+
+    QVector<StandingsRow> compute(const QVector<StandingsBoat>& boats, int t);
+
+    // One boat at time t, unranked.
+    StandingsRow boatAt(const StandingsBoat& boat, int t);
+
+private:
+    double distanceToFinishAt(const Track& track, const CourseProgress& progress, int fix) const;
+
+    Course m_course;
+    QHash<const Track*, CourseProgress> m_progress;
+};
