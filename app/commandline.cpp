@@ -93,7 +93,7 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
                         .arg(raceName, known.join(QStringLiteral(", "))));
 
     Standings standings;
-    standings.setCourse(Course(courseGates(entry->eventId, entry->taskId)));
+    standings.setCourse(Course(courseGates(entry->eventId, entry->taskId)), entry->von);
     if (standings.course().isEmpty())
         return fail(QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
 

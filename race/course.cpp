@@ -82,7 +82,7 @@ double distanceToArcKm(const LatLng& position, const LatLng& a, const LatLng& b)
     return std::abs(across) * kEarthRadiusKm;
 }
 
-void CourseProgress::update(const Course& course, const Track& track)
+void CourseProgress::update(const Course& course, const Track& track, int raceStart)
 {
     if (&track != m_track || track.size() < m_seen) {
         *this = CourseProgress();
@@ -93,14 +93,27 @@ void CourseProgress::update(const Course& course, const Track& track)
     for (int i = m_seen; i < track.size(); ++i) {
         const TrackFix& fix = track.fix(i);
         const QPointF point = Course::toPlane(LatLng { fix.lat, fix.lng });
-        if (i == 0)
+        if (i == 0) {
+            if (startedBeforeTracking(course, point, fix.time, raceStart))
+                m_passings.append(GatePassing { double(fix.time), 0 });
             startGate(course, point, fix.time);
+        }
         else
             addPoint(course, point, fix.time, i);
         m_previous = point;
         m_previousTime = fix.time;
     }
     m_seen = track.size();
+}
+
+bool CourseProgress::startedBeforeTracking(const Course& course, const QPointF& first, int time,
+                                           int raceStart) const
+{
+    if (raceStart <= 0 || time < raceStart || course.size() < 2)
+        return false;
+    // the course side is where the next gate lies
+    const int side = sign(course.lineSide(0, first));
+    return side != 0 && side == sign(course.lineSide(0, Course::toPlane(course.gate(1).centre)));
 }
 
 int CourseProgress::passedBy(int lastFix) const

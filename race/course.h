@@ -55,11 +55,14 @@ struct GatePassing {
 
 // The gates one boat has passed, in order, extended as its fixes arrive. A gate counts only
 // once the one before it is passed; a fix on a gate's line counts when the next fix is on the
-// other side, a touch that turns back does not.
+// other side, a touch that turns back does not. A track that begins after the race start on
+// the course side of the start line has passed the start at its first fix: trackers often
+// send nothing before the gun.
 class CourseProgress {
 public:
     // Looks at the fixes added since the last call; starts over when the track is another one.
-    void update(const Course& course, const Track& track);
+    // raceStart 0: every passing must be seen.
+    void update(const Course& course, const Track& track, int raceStart = 0);
 
     const QVector<GatePassing>& passings() const { return m_passings; }
     // Gates passed as known from the fixes 0 .. lastFix.
@@ -68,6 +71,9 @@ public:
 private:
     void startGate(const Course& course, const QPointF& at, double time);
     void addPoint(const Course& course, const QPointF& point, double time, int index);
+
+    bool startedBeforeTracking(const Course& course, const QPointF& first, int time,
+                               int raceStart) const;
 
     const Track* m_track = nullptr;
     int m_seen = 0; // fixes looked at

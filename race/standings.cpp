@@ -67,9 +67,10 @@ void rankStandings(QVector<StandingsRow>& rows)
     }
 }
 
-void Standings::setCourse(const Course& course)
+void Standings::setCourse(const Course& course, int raceStart)
 {
     m_course = course;
+    m_raceStart = raceStart;
     m_progress.clear();
 }
 
@@ -110,7 +111,7 @@ StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
         return row;
 
     CourseProgress& progress = m_progress[boat.track];
-    progress.update(m_course, track);
+    progress.update(m_course, track, m_raceStart);
     row.gatesPassed = progress.passedBy(last);
 
     // speed and course as the boat's label shows them at its newest fix

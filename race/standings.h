@@ -53,8 +53,9 @@ void rankStandings(QVector<StandingsRow>& rows);
 // extends them with the fixes that arrived, so a call at another time costs little.
 class Standings {
 public:
-    // Forgets every boat's passings when the course changes.
-    void setCourse(const Course& course);
+    // Forgets every boat's passings when the course changes. With a race start, a track that
+    // begins after it beyond the start line counts as started.
+    void setCourse(const Course& course, int raceStart = 0);
     const Course& course() const { return m_course; }
 
     QVector<StandingsRow> compute(const QVector<StandingsBoat>& boats, int t);
@@ -66,5 +67,6 @@ private:
     double distanceToFinishAt(const Track& track, const CourseProgress& progress, int fix) const;
 
     Course m_course;
+    int m_raceStart = 0;
     QHash<const Track*, CourseProgress> m_progress;
 };

@@ -83,7 +83,8 @@ void StandingsPanel::fleetChanged()
 void StandingsPanel::courseChanged()
 {
     m_standings.setCourse(m_regatta ? Course(courseGates(m_regatta->eventId, m_regatta->taskId))
-                                    : Course());
+                                    : Course(),
+                          m_regatta ? m_regatta->von : 0);
     schedule();
 }
 

@@ -1,4 +1,6 @@
 # The stored race and its CSV of tests/app/tst_commandline.cpp, worked out apart from the C++ code.
+# Boat 5 begins beyond the start line after the gun, so it counts as started there; that
+# changes none of its figures.
 from geo import *
 import datetime
 g=gates(CAT); TF=tofinish(g)
@@ -26,7 +28,7 @@ p0,q0=pair(0,(43.96,15.30)); p0=R9(p0);q0=R9(q0); DO=g[1][3]
 lerp=lambda f:R9((q0[0]+f*(DO[0]-q0[0]),q0[1]+f*(DO[1]-q0[1])))
 fixes[6]=[(1270569600,p0),(1270570200,q0),(1270571400,lerp(.05)),(1270572600,lerp(.10)),(1270573800,lerp(.15)),(1270574400,lerp(.16)),(1270578000,lerp(.5))]
 fixes[7]=[(1270569600,p0),(1270570200,q0),(1270571400,lerp(.04)),(1270572600,lerp(.08)),(1270573800,lerp(.12))]
-fixes[8]=[(1270573200,R9((43.96,15.30))),(1270574000,R9((43.965,15.31)))]
+fixes[8]=[(1270573200,R9((43.97,15.38))),(1270574000,R9((43.972,15.385)))]
 fixes[38]=[(1270573200,R9((43.96,15.30))),(1270574000,R9((44.0,15.0)))]
 # passings: solve each leg against the next gate, in order
 def inter(p0,p1,a,b):

@@ -58,49 +58,58 @@ void TestStandings::passings_data()
     QTest::addColumn<QString>("fixes");
     QTest::addColumn<QList<double>>("moments");
     QTest::addColumn<QList<int>>("knownAt");
+    QTest::addColumn<int>("raceStart");
 
     QTest::newRow("straight through every gate")
         << "42.95 15.05 0; 43.05 15.05 600; 43.15 15.05 1200; 43.25 15.05 1800"
         << QList<double> { 299.87793402399416, 899.877506195967, 1499.8770769682187 }
-        << QList<int> { 1, 2, 3 };
+        << QList<int> { 1, 2, 3 } << 0;
     QTest::newRow("two gates in one leg") << "42.95 15.05 0; 43.15 15.05 1200"
                                           << QList<double> { 299.633473879802, 899.6328466869256 }
-                                          << QList<int> { 1, 1 };
+                                          << QList<int> { 1, 1 } << 0;
     QTest::newRow("diagonal through the start") << "42.95 15.02 0; 43.05 15.06 600"
                                                 << QList<double> { 299.87793402399416 }
-                                                << QList<int> { 1 };
+                                                << QList<int> { 1 } << 0;
     QTest::newRow("through the far end of the start") << "42.95 15.1 0; 43.05 15.1 600"
                                                       << QList<double> { 299.87793402399416 }
-                                                      << QList<int> { 1 };
+                                                      << QList<int> { 1 } << 0;
     QTest::newRow("fix exactly on the start, then through")
         << "42.95 15.05 0; 43.0 15.05 600; 43.05 15.05 1200" << QList<double> { 600.0 }
-        << QList<int> { 2 };
+        << QList<int> { 2 } << 0;
     QTest::newRow("on the start from the other side")
         << "43.05 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double> { 600.0 }
-        << QList<int> { 2 };
+        << QList<int> { 2 } << 0;
     QTest::newRow("two fixes on the start, then through")
         << "42.95 15.05 0; 43.0 15.02 600; 43.0 15.05 900; 43.05 15.05 1200"
-        << QList<double> { 600.0 } << QList<int> { 3 };
+        << QList<double> { 600.0 } << QList<int> { 3 } << 0;
     QTest::newRow("touches the start and turns back")
-        << "42.95 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double>() << QList<int>();
+        << "42.95 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double>() << QList<int>() << 0;
     QTest::newRow("newest fix on the start line") << "42.95 15.05 0; 43.0 15.05 600"
-                                                  << QList<double>() << QList<int>();
+                                                  << QList<double>() << QList<int>() << 0;
     QTest::newRow("crosses the start twice")
         << "42.95 15.05 0; 43.05 15.05 600; 42.95 15.05 1200; 43.05 15.05 1800"
-        << QList<double> { 299.87793402399416 } << QList<int> { 1 };
+        << QList<double> { 299.87793402399416 } << QList<int> { 1 } << 0;
     QTest::newRow("skips the mark, the finish counts for nothing")
         << "42.95 15.05 0; 43.05 15.05 600; 43.15 15.3 1200; 43.25 15.05 1800"
-        << QList<double> { 299.87793402399416 } << QList<int> { 1 };
+        << QList<double> { 299.87793402399416 } << QList<int> { 1 } << 0;
     QTest::newRow("skips the mark, comes back for it")
         << "42.95 15.05 0; 43.05 15.05 600; 43.15 15.3 1200; 43.05 15.3 1800; "
            "43.05 15.05 2400; 43.15 15.05 3000"
-        << QList<double> { 299.87793402399416, 2699.877506195967 } << QList<int> { 1, 5 };
+        << QList<double> { 299.87793402399416, 2699.877506195967 } << QList<int> { 1, 5 } << 0;
     QTest::newRow("mark before the start counts for nothing") << "43.05 15.05 0; 43.15 15.05 600"
-                                                              << QList<double>() << QList<int>();
+                                                              << QList<double>() << QList<int>() << 0;
     QTest::newRow("beside the start") << "42.95 15.2 0; 43.05 15.2 600" << QList<double>()
-                                      << QList<int>();
+                                      << QList<int>() << 0;
     QTest::newRow("first fix on the line") << "43.0 15.05 0; 43.05 15.05 600" << QList<double>()
-                                           << QList<int>();
+                                           << QList<int>() << 0;
+    QTest::newRow("tracking begins after the start beyond the line")
+        << "43.05 15.05 1000; 43.15 15.05 1600" << QList<double> { 1000.0, 1299.877506195967 }
+        << QList<int> { 0, 1 } << 500;
+    QTest::newRow("tracking begins beyond the line before the start")
+        << "43.05 15.05 1000; 43.15 15.05 1600" << QList<double>() << QList<int>() << 1500;
+    QTest::newRow("tracking begins behind the line after the start")
+        << "42.95 15.05 1000; 43.05 15.05 1600" << QList<double> { 1299.8779340239942 }
+        << QList<int> { 1 } << 500;
 }
 
 void TestStandings::passings()
@@ -108,6 +117,7 @@ void TestStandings::passings()
     QFETCH(QString, fixes);
     QFETCH(QList<double>, moments);
     QFETCH(QList<int>, knownAt);
+    QFETCH(int, raceStart);
 
     const Course course = handCourse();
     Track track;
@@ -115,12 +125,12 @@ void TestStandings::passings()
 
     // all fixes at once, and one fix at a time as answers arrive
     CourseProgress whole;
-    whole.update(course, track);
+    whole.update(course, track, raceStart);
     Track growing;
     CourseProgress stepwise;
     for (const TrackFix& fix : track.fixes()) {
         growing.addFix(fix.time, fix.lat, fix.lng, 0.0);
-        stepwise.update(course, growing);
+        stepwise.update(course, growing, raceStart);
     }
     for (const CourseProgress* progress : { &whole, &stepwise }) {
         QCOMPARE(progress->passings().size(), moments.size());
