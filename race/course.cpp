@@ -51,7 +51,11 @@ double Course::lineSide(int k, const QPointF& p) const
 {
     const QPointF a = m_gates.at(k).firstPlane;
     const QPointF b = m_gates.at(k).secondPlane;
-    return (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+    const double side = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+    // a fix given on the gate lies off a computed end point by rounding; about a millimetre
+    // from the line counts as on it
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    return std::abs(side) <= 3e-11 * length ? 0.0 : side;
 }
 
 bool Course::withinGate(int k, const QPointF& p) const
@@ -62,7 +66,7 @@ bool Course::withinGate(int k, const QPointF& p) const
     if (lengthSq == 0.0)
         return p == a;
     const double along = QPointF::dotProduct(p - a, ab) / lengthSq;
-    return along >= 0.0 && along <= 1.0;
+    return along >= -1e-9 && along <= 1.0 + 1e-9;
 }
 
 double distanceToArcKm(const LatLng& position, const LatLng& a, const LatLng& b)
@@ -96,10 +100,9 @@ void CourseProgress::update(const Course& course, const Track& track, int raceSt
         if (i == 0) {
             if (startedBeforeTracking(course, point, fix.time, raceStart))
                 m_passings.append(GatePassing { double(fix.time), 0 });
-            startGate(course, point, fix.time);
+        } else {
+            addLeg(course, point, fix.time, i);
         }
-        else
-            addPoint(course, point, fix.time, i);
         m_previous = point;
         m_previousTime = fix.time;
     }
@@ -124,58 +127,23 @@ int CourseProgress::passedBy(int lastFix) const
     return passed;
 }
 
-void CourseProgress::startGate(const Course& course, const QPointF& at, double time)
+void CourseProgress::addLeg(const Course& course, const QPointF& to, double time, int index)
 {
-    m_side = sign(course.lineSide(int(m_passings.size()), at));
-    if (m_side == 0) {
-        m_onLine = at;
-        m_onLineTime = time;
-    } else {
-        m_onLine.reset();
-    }
-}
-
-void CourseProgress::addPoint(const Course& course, const QPointF& point, double time, int index)
-{
-    QPointF from = m_previous;
-    double fromTime = m_previousTime;
+    const QPointF from = m_previous;
+    double passedAt = 0.0; // fraction of the leg where the last gate was passed
     // one leg may pass several gates, each after the one before
     while (m_passings.size() < course.size()) {
         const int next = int(m_passings.size());
-        const double side = course.lineSide(next, point);
-        if (side == 0.0) {
-            if (!m_onLine) {
-                m_onLine = point;
-                m_onLineTime = time;
-            }
+        const int fromSide = sign(course.lineSide(next, from));
+        const int toSide = sign(course.lineSide(next, to));
+        if (fromSide == toSide) // both on one side, or along the line
             return;
-        }
-        if (m_side == 0 || sign(side) == m_side) {
-            m_side = sign(side);
-            m_onLine.reset();
+        const double a = fromSide == 0 ? 0.0 : course.lineSide(next, from);
+        const double b = toSide == 0 ? 0.0 : course.lineSide(next, to);
+        const double u = a / (a - b);
+        if (u < passedAt || !course.withinGate(next, from + u * (to - from)))
             return;
-        }
-        QPointF across;
-        double moment = 0.0;
-        if (m_onLine) {
-            across = *m_onLine;
-            moment = m_onLineTime;
-        } else {
-            const double fromSide = course.lineSide(next, from);
-            const double u = fromSide / (fromSide - side);
-            across = from + u * (point - from);
-            moment = fromTime + u * (time - fromTime);
-        }
-        if (!course.withinGate(next, across)) {
-            m_side = sign(side);
-            m_onLine.reset();
-            return;
-        }
-        m_passings.append(GatePassing { moment, index });
-        if (m_passings.size() == course.size())
-            return;
-        startGate(course, across, moment);
-        from = across;
-        fromTime = moment;
+        m_passings.append(GatePassing { m_previousTime + u * (time - m_previousTime), index });
+        passedAt = u;
     }
 }

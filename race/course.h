@@ -53,11 +53,11 @@ struct GatePassing {
     int knownAt = 0; // index of the fix from which on the passing is known
 };
 
-// The gates one boat has passed, in order, extended as its fixes arrive. A gate counts only
-// once the one before it is passed; a fix on a gate's line counts when the next fix is on the
-// other side, a touch that turns back does not. A track that begins after the race start on
-// the course side of the start line has passed the start at its first fix: trackers often
-// send nothing before the gun.
+// The gates one boat has passed, in order, extended as its fixes arrive. A leg passes a gate
+// when it meets the gate's segment, a fix on the gate included; a gate counts only once the
+// one before it is passed. A track that begins after the race start on the course side of
+// the start line has passed the start at its first fix: trackers often send nothing before
+// the gun.
 class CourseProgress {
 public:
     // Looks at the fixes added since the last call; starts over when the track is another one.
@@ -69,18 +69,13 @@ public:
     int passedBy(int lastFix) const;
 
 private:
-    void startGate(const Course& course, const QPointF& at, double time);
-    void addPoint(const Course& course, const QPointF& point, double time, int index);
-
     bool startedBeforeTracking(const Course& course, const QPointF& first, int time,
                                int raceStart) const;
+    void addLeg(const Course& course, const QPointF& to, double time, int index);
 
     const Track* m_track = nullptr;
     int m_seen = 0; // fixes looked at
     QVector<GatePassing> m_passings;
-    QPointF m_previous; // last point looked at, in the plane
+    QPointF m_previous; // last fix looked at, in the plane
     double m_previousTime = 0.0;
-    int m_side = 0; // side of the next gate the boat was last seen on; 0: not yet known
-    std::optional<QPointF> m_onLine; // where the boat reached the next gate's line
-    double m_onLineTime = 0.0;
 };

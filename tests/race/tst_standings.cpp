@@ -46,6 +46,7 @@ class TestStandings : public QObject {
 private slots:
     void passings_data();
     void passings();
+    void touchesComputedGate();
     void distanceToFinish_data();
     void distanceToFinish();
     void ranks();
@@ -75,17 +76,19 @@ void TestStandings::passings_data()
                                                       << QList<int> { 1 } << 0;
     QTest::newRow("fix exactly on the start, then through")
         << "42.95 15.05 0; 43.0 15.05 600; 43.05 15.05 1200" << QList<double> { 600.0 }
-        << QList<int> { 2 } << 0;
+        << QList<int> { 1 } << 0;
     QTest::newRow("on the start from the other side")
         << "43.05 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double> { 600.0 }
-        << QList<int> { 2 } << 0;
+        << QList<int> { 1 } << 0;
     QTest::newRow("two fixes on the start, then through")
         << "42.95 15.05 0; 43.0 15.02 600; 43.0 15.05 900; 43.05 15.05 1200"
-        << QList<double> { 600.0 } << QList<int> { 3 } << 0;
+        << QList<double> { 600.0 } << QList<int> { 1 } << 0;
     QTest::newRow("touches the start and turns back")
-        << "42.95 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double>() << QList<int>() << 0;
+        << "42.95 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double> { 600.0 }
+        << QList<int> { 1 } << 0;
     QTest::newRow("newest fix on the start line") << "42.95 15.05 0; 43.0 15.05 600"
-                                                  << QList<double>() << QList<int>() << 0;
+                                                  << QList<double> { 600.0 } << QList<int> { 1 }
+                                                  << 0;
     QTest::newRow("crosses the start twice")
         << "42.95 15.05 0; 43.05 15.05 600; 42.95 15.05 1200; 43.05 15.05 1800"
         << QList<double> { 299.87793402399416 } << QList<int> { 1 } << 0;
@@ -100,8 +103,8 @@ void TestStandings::passings_data()
                                                               << QList<double>() << QList<int>() << 0;
     QTest::newRow("beside the start") << "42.95 15.2 0; 43.05 15.2 600" << QList<double>()
                                       << QList<int>() << 0;
-    QTest::newRow("first fix on the line") << "43.0 15.05 0; 43.05 15.05 600" << QList<double>()
-                                           << QList<int>() << 0;
+    QTest::newRow("first fix on the line") << "43.0 15.05 0; 43.05 15.05 600"
+                                           << QList<double> { 0.0 } << QList<int> { 1 } << 0;
     QTest::newRow("tracking begins after the start beyond the line")
         << "43.05 15.05 1000; 43.15 15.05 1600" << QList<double> { 1000.0, 1299.877506195967 }
         << QList<int> { 0, 1 } << 500;
@@ -145,6 +148,23 @@ void TestStandings::passings()
             QVERIFY(progress->passedBy(knownAt.at(i)) >= i + 1);
         }
     }
+}
+
+// As our tracking server sails it: the first fix beyond the start line after the gun, a fix
+// on the computed gate at Dugi Otok, then back the way it came.
+void TestStandings::touchesComputedGate()
+{
+    const Course course(courseGates(10, 88));
+    Track track;
+    addFixes(track, "44.0 15.3 1270458600; 44.200311 14.811894 1270474200; "
+                    "44.195613 14.845183 1270474800; 44.171308 14.824483 1270475400");
+    CourseProgress progress;
+    progress.update(course, track, 1270458000);
+    QCOMPARE(progress.passings().size(), 2);
+    QCOMPARE(progress.passings().at(0).moment, 1270458600.0);
+    QCOMPARE(progress.passings().at(1).moment, 1270474800.0);
+    QCOMPARE(progress.passedBy(1), 1);
+    QCOMPARE(progress.passedBy(2), 2);
 }
 
 void TestStandings::distanceToFinish_data()
