@@ -95,11 +95,23 @@ void StandingsPanel::showEvent(QShowEvent* event)
         schedule();
 }
 
+void StandingsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_stale)
+        schedule();
+}
+
+bool StandingsPanel::onScreen() const
+{
+    return isVisible() && width() > 0 && height() > 0;
+}
+
 void StandingsPanel::schedule()
 {
     m_stale = true;
     // hidden, the panel costs the replay nothing; it catches up when shown
-    if (isVisible() && !m_coalesce->isActive())
+    if (onScreen() && !m_coalesce->isActive())
         m_coalesce->start();
 }
 
@@ -115,7 +127,7 @@ QVector<StandingsRow> StandingsPanel::standingsAt(int t)
 
 void StandingsPanel::refresh()
 {
-    if (!isVisible())
+    if (!onScreen())
         return;
     m_stale = false;
     if (m_standings.course().isEmpty()) {

@@ -43,8 +43,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // visible and not folded away by the splitter
+    bool onScreen() const;
     void schedule();
     void refresh();
     void spanClassRows();
