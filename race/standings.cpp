@@ -3,6 +3,8 @@
 #include "race/track.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -71,7 +73,7 @@ void Standings::setCourse(const Course& course, int raceStart)
 {
     m_course = course;
     m_raceStart = raceStart;
-    m_progress.clear();
+    m_boats.clear();
 }
 
 QVector<StandingsRow> Standings::compute(const QVector<StandingsBoat>& boats, int t)
@@ -86,13 +88,18 @@ QVector<StandingsRow> Standings::compute(const QVector<StandingsBoat>& boats, in
     return rows;
 }
 
-double Standings::distanceToFinishAt(const Track& track, const CourseProgress& progress,
-                                     int fix) const
+double Standings::distanceToFinishAt(const Track& track, BoatMemo& memo, int fix) const
 {
-    const int passed = progress.passedBy(fix);
-    if (passed >= m_course.size())
-        return 0.0;
-    return m_course.distanceToFinishKm(positionOf(track.fix(fix)), passed) / kNauticalMileKm;
+    if (memo.dtfAtFix.size() < track.size())
+        memo.dtfAtFix.resize(track.size(), std::numeric_limits<double>::quiet_NaN());
+    double& dtf = memo.dtfAtFix[fix];
+    if (std::isnan(dtf)) {
+        const int passed = memo.progress.passedBy(fix);
+        dtf = passed >= m_course.size()
+            ? 0.0
+            : m_course.distanceToFinishKm(positionOf(track.fix(fix)), passed) / kNauticalMileKm;
+    }
+    return dtf;
 }
 
 StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
@@ -110,8 +117,29 @@ StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
     if (last < 0)
         return row;
 
-    CourseProgress& progress = m_progress[boat.track];
+    BoatMemo& memo = m_boats[boat.track];
+    CourseProgress& progress = memo.progress;
     progress.update(m_course, track, m_raceStart);
+    const int earlier = std::max(0, track.lastAtOrBefore(t - kVmcWindowSeconds));
+    if (memo.last == last && memo.earlier == earlier && memo.figures.id == boat.id) {
+        StandingsRow cached = memo.figures;
+        cached.klasse = row.klasse;
+        cached.startnr = row.startnr;
+        cached.name = row.name;
+        cached.skipper = row.skipper;
+        return cached;
+    }
+    figuresAt(row, track, memo, last, earlier);
+    memo.last = last;
+    memo.earlier = earlier;
+    memo.figures = row;
+    return row;
+}
+
+void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last,
+                          int earlier) const
+{
+    const CourseProgress& progress = memo.progress;
     row.gatesPassed = progress.passedBy(last);
 
     // speed and course as the boat's label shows them at its newest fix
@@ -131,18 +159,16 @@ StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
         row.status = BoatStatus::Finished;
         row.dtfNm = 0.0;
         row.finishedAt = progress.passings().at(m_course.size() - 1).moment;
-        return row;
+        return;
     }
     row.status = row.gatesPassed == 0 ? BoatStatus::NotStarted : BoatStatus::Racing;
     row.nextGate = row.gatesPassed;
-    row.dtfNm = distanceToFinishAt(track, progress, last);
+    row.dtfNm = distanceToFinishAt(track, memo, last);
     if (row.status == BoatStatus::Racing) {
-        const int earlier = std::max(0, track.lastAtOrBefore(t - kVmcWindowSeconds));
         const int span = fix.time - track.fix(earlier).time;
         if (earlier < last && span > 0) {
-            row.vmcKn = (distanceToFinishAt(track, progress, earlier) - *row.dtfNm) * kSecondsPerHour
+            row.vmcKn = (distanceToFinishAt(track, memo, earlier) - *row.dtfNm) * kSecondsPerHour
                 / span;
         }
     }
-    return row;
 }

@@ -64,9 +64,22 @@ public:
     StandingsRow boatAt(const StandingsBoat& boat, int t);
 
 private:
-    double distanceToFinishAt(const Track& track, const CourseProgress& progress, int fix) const;
+
+    // What a boat's figures were reckoned from; the same fixes give the same figures, since
+    // fixes are only ever appended.
+    struct BoatMemo {
+        CourseProgress progress;
+        int last = -1;
+        int earlier = -1;
+        StandingsRow figures;
+        QVector<double> dtfAtFix; // by fix, NaN until reckoned; the VMC needs older ones again
+    };
+
+    void figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last,
+                   int earlier) const;
+    double distanceToFinishAt(const Track& track, BoatMemo& memo, int fix) const;
 
     Course m_course;
     int m_raceStart = 0;
-    QHash<const Track*, CourseProgress> m_progress;
+    QHash<const Track*, BoatMemo> m_boats;
 };
