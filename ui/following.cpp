@@ -85,11 +85,16 @@ void Following::selectFleetRow(Ship* ship)
 
 void Following::checkship(TreeShipItem* item)
 {
+    followShip(item ? item->shipId : TreeShipItem::kClassRowId);
+}
+
+void Following::followShip(int shipId)
+{
     if (!m_regatta || m_regatta->ships.isEmpty())
         return;
     Ship* found = nullptr;
     for (Ship* ship : std::as_const(m_regatta->ships)) {
-        if (item && ship->id == item->shipId && ship->show) {
+        if (ship->id == shipId && ship->show) {
             found = ship;
             break;
         }

@@ -22,6 +22,8 @@ public:
 
 public slots:
     void checkship(TreeShipItem* item);
+    // The same as a click on the boat's row in the fleet list.
+    void followShip(int shipId);
     void shiponoff(TreeShipItem* item, bool on);
     void followShipAt(int x, int y);
     void stopFollowing();

@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/standingscsv.h"
 #include "store/database.h"
 #include "store/prefsstore.h"
 #include "ui/choosers.h"
@@ -16,6 +17,7 @@
 #include "ui/polling.h"
 #include "ui/replay.h"
 #include "ui/scheme.h"
+#include "ui/standingspanel.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -46,6 +50,11 @@ MainWindow::MainWindow(QWidget* parent)
 {
     m_openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_exitProgram = [] { std::exit(0); };
+    m_chooseExportPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Rangliste exportieren"),
+                                            QStringLiteral("rangliste.csv"),
+                                            QStringLiteral("CSV-Dateien (*.csv)"));
+    };
 
     m_scheme = new Scheme(this);
     // every boat moves on every replay step and clicks are the view's, so an index only costs
@@ -61,7 +70,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_iconSelector = new IconSelector(this);
     m_tabs = new QTabWidget;
+    m_standingsPanel = new StandingsPanel;
     m_tabs->addTab(m_iconSelector, QStringLiteral("Teilnehmer"));
+    m_tabs->addTab(m_standingsPanel, QStringLiteral("Rangliste"));
     m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
     // without this the splitter keeps the panel at its content width instead of a strip
     m_tabs->setMinimumWidth(1);
@@ -105,6 +116,9 @@ MainWindow::MainWindow(QWidget* parent)
                                  10000);
     });
     connectFleetList();
+    connect(m_replay->timeSlider(), &QSlider::valueChanged, m_standingsPanel,
+            &StandingsPanel::setTime);
+    connect(m_standingsPanel, &StandingsPanel::shipClicked, m_following, &Following::followShip);
 }
 
 MainWindow::~MainWindow()
@@ -123,6 +137,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_replay->setRegatta(race);
     m_following->setRegatta(race);
     m_choosers->setRegatta(race);
+    m_standingsPanel->setRegatta(race);
     connectRegatta();
     loadPrefs();
     m_choosers->fillRaceMenu(race->races, eventId, taskId);
@@ -136,6 +151,8 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::classGroupLoaded, m_iconSelector, &IconSelector::addClassGroup);
     connect(m_regatta, &Regatta::fleetLoaded, m_iconSelector, &IconSelector::finishLoading);
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
+    connect(m_regatta, &Regatta::shipsUpdated, m_standingsPanel, &StandingsPanel::fleetChanged);
+    connect(m_regatta, &Regatta::gatesChanged, m_standingsPanel, &StandingsPanel::courseChanged);
     connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
     // after the load that met the damage has finished, never inside it
     connect(m_regatta, &Regatta::storeDamaged, this, &MainWindow::storeDamaged,
@@ -325,6 +342,8 @@ void MainWindow::buildMenus()
 
     m_fileMenu = menuBar()->addMenu(tr("&Datei"));
     m_fileMenu->addAction(m_captureAction);
+    QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Rangliste exportieren..."));
+    connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(quitAction);
     m_raceMenu = menuBar()->addMenu(tr("&Regatten"));
@@ -553,5 +572,25 @@ void MainWindow::checkForUpdate()
     failure.text = QStringLiteral("Beim Versuch das Update herunterzuladen gab es einen Fehler.\n"
                                   "Probieren Sie es bitte später noch einmal.");
     failure.buttons = QMessageBox::Cancel;
+    notify::show(failure);
+}
+
+void MainWindow::exportStandings()
+{
+    const QString path = m_chooseExportPath();
+    if (path.isEmpty())
+        return;
+    const int t = m_replay->timeSlider()->value();
+    const QByteArray csv
+        = standingsCsv(m_standingsPanel->standingsAt(t), m_standingsPanel->course());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit())
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Rangliste exportieren");
+    failure.text = QStringLiteral("Die Rangliste konnte nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, file.errorString());
+    failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }

@@ -23,6 +23,7 @@ class QTabWidget;
 class QUrl;
 class Replay;
 class Scheme;
+class StandingsPanel;
 class Ship;
 class TrackClient;
 struct RegattaEntry;
@@ -51,6 +52,7 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* settingsPage() const { return m_settingsPage; }
+    StandingsPanel* standingsPanel() const { return m_standingsPanel; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* raceMenu() const { return m_raceMenu; }
     QMenu* gateMenu() const { return m_gateMenu; }
@@ -78,6 +80,8 @@ public:
     // How the update check opens the download page and ends the program (tests replace them).
     void setOpenBrowser(std::function<bool(const QUrl&)> open) { m_openBrowser = std::move(open); }
     void setExitProgram(std::function<void()> exit) { m_exitProgram = std::move(exit); }
+    // Where "Rangliste exportieren..." writes; an empty answer cancels (tests replace it).
+    void setExportPathChooser(std::function<QString()> choose) { m_chooseExportPath = std::move(choose); }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
 
@@ -103,6 +107,7 @@ public slots:
     void toggleAutoLoad();
     void toggleShowCompleteTracks();
     void toggleLookForUpdate();
+    void exportStandings();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,6 +141,7 @@ private:
     bool m_closed = false;
     std::function<bool(const QUrl&)> m_openBrowser;
     std::function<void()> m_exitProgram;
+    std::function<QString()> m_chooseExportPath;
 
     QSplitter* m_splitter = nullptr;
     Scheme* m_scheme = nullptr;
@@ -143,6 +149,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     IconSelector* m_iconSelector = nullptr;
     QWidget* m_settingsPage = nullptr;
+    StandingsPanel* m_standingsPanel = nullptr;
     QLabel* m_lastQueryLabel = nullptr;
     QCheckBox* m_autoLoadBox = nullptr;
     QCheckBox* m_loadMapsBox = nullptr;

@@ -1,0 +1,149 @@
+#include "race/course.h"
+
+#include "map/projection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int sign(double v)
+{
+    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
+
+} // namespace
+
+Course::Course(const QList<GateSpec>& specs)
+{
+    m_gates.reserve(specs.size());
+    for (const GateSpec& spec : specs) {
+        const GateGeometry g = gateGeometry(spec);
+        CourseGate gate;
+        gate.name = spec.name;
+        gate.first = g.first;
+        gate.second = g.second;
+        gate.centre = g.centre;
+        gate.firstPlane = toPlane(g.first);
+        gate.secondPlane = toPlane(g.second);
+        m_gates.append(gate);
+    }
+    for (int k = int(m_gates.size()) - 2; k >= 0; --k) {
+        m_gates[k].toFinishKm
+            = m_gates[k + 1].toFinishKm + geoDistance(m_gates[k].centre, m_gates[k + 1].centre);
+    }
+}
+
+QPointF Course::toPlane(const LatLng& position)
+{
+    MapProjection plane;
+    plane.setZoom(0);
+    return plane.tileForCoordinate(position.lat, position.lng);
+}
+
+double Course::distanceToFinishKm(const LatLng& position, int next) const
+{
+    const CourseGate& gate = m_gates.at(next);
+    return distanceToArcKm(position, gate.first, gate.second) + gate.toFinishKm;
+}
+
+double Course::lineSide(int k, const QPointF& p) const
+{
+    const QPointF a = m_gates.at(k).firstPlane;
+    const QPointF b = m_gates.at(k).secondPlane;
+    const double side = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+    // a fix given on the gate lies off a computed end point by rounding; about a millimetre
+    // from the line counts as on it
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    return std::abs(side) <= 3e-11 * length ? 0.0 : side;
+}
+
+bool Course::withinGate(int k, const QPointF& p) const
+{
+    const QPointF a = m_gates.at(k).firstPlane;
+    const QPointF ab = m_gates.at(k).secondPlane - a;
+    const double lengthSq = QPointF::dotProduct(ab, ab);
+    if (lengthSq == 0.0)
+        return p == a;
+    const double along = QPointF::dotProduct(p - a, ab) / lengthSq;
+    return along >= -1e-9 && along <= 1.0 + 1e-9;
+}
+
+double distanceToArcKm(const LatLng& position, const LatLng& a, const LatLng& b)
+{
+    const double toPosition = geoDistance(a, position) / kEarthRadiusKm;
+    const double toEnd = geoDistance(a, b) / kEarthRadiusKm;
+    if (toPosition == 0.0 || toEnd == 0.0)
+        return toPosition * kEarthRadiusKm;
+    const double turn = (geoBearing(a, position) - geoBearing(a, b)) / kDegPerRad;
+    if (std::cos(turn) <= 0.0) // behind the first end
+        return toPosition * kEarthRadiusKm;
+    const double across = std::asin(std::sin(toPosition) * std::sin(turn));
+    const double along
+        = std::acos(std::clamp(std::cos(toPosition) / std::cos(across), -1.0, 1.0));
+    if (along >= toEnd)
+        return geoDistance(b, position);
+    return std::abs(across) * kEarthRadiusKm;
+}
+
+void CourseProgress::update(const Course& course, const Track& track, int raceStart)
+{
+    if (&track != m_track || track.size() < m_seen) {
+        *this = CourseProgress();
+        m_track = &track;
+    }
+    if (course.isEmpty())
+        return;
+    for (int i = m_seen; i < track.size(); ++i) {
+        const TrackFix& fix = track.fix(i);
+        const QPointF point = Course::toPlane(LatLng { fix.lat, fix.lng });
+        if (i == 0) {
+            if (startedBeforeTracking(course, point, fix.time, raceStart))
+                m_passings.append(GatePassing { double(fix.time), 0 });
+        } else {
+            addLeg(course, point, fix.time, i);
+        }
+        m_previous = point;
+        m_previousTime = fix.time;
+    }
+    m_seen = track.size();
+}
+
+bool CourseProgress::startedBeforeTracking(const Course& course, const QPointF& first, int time,
+                                           int raceStart) const
+{
+    if (raceStart <= 0 || time < raceStart || course.size() < 2)
+        return false;
+    // the course side is where the next gate lies
+    const int side = sign(course.lineSide(0, first));
+    return side != 0 && side == sign(course.lineSide(0, Course::toPlane(course.gate(1).centre)));
+}
+
+int CourseProgress::passedBy(int lastFix) const
+{
+    int passed = 0;
+    while (passed < m_passings.size() && m_passings.at(passed).knownAt <= lastFix)
+        ++passed;
+    return passed;
+}
+
+void CourseProgress::addLeg(const Course& course, const QPointF& to, double time, int index)
+{
+    const QPointF from = m_previous;
+    double passedAt = 0.0; // fraction of the leg where the last gate was passed
+    // one leg may pass several gates, each after the one before
+    while (m_passings.size() < course.size()) {
+        const int next = int(m_passings.size());
+        const int fromSide = sign(course.lineSide(next, from));
+        const int toSide = sign(course.lineSide(next, to));
+        if (fromSide == toSide) // both on one side, or along the line
+            return;
+        const double a = fromSide == 0 ? 0.0 : course.lineSide(next, from);
+        const double b = toSide == 0 ? 0.0 : course.lineSide(next, to);
+        const double u = a / (a - b);
+        if (u < passedAt || !course.withinGate(next, from + u * (to - from)))
+            return;
+        m_passings.append(GatePassing { m_previousTime + u * (time - m_previousTime), index });
+        passedAt = u;
+    }
+}

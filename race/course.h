@@ -1,0 +1,81 @@
+#pragma once
+
+#include "race/gatetable.h"
+#include "race/track.h"
+
+#include <QPointF>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// One gate of a course: its ends on the globe and in the map's Web Mercator plane.
+struct CourseGate {
+    QString name;
+    LatLng first;
+    LatLng second;
+    LatLng centre;
+    QPointF firstPlane;
+    QPointF secondPlane;
+    double toFinishKm = 0.0; // along the centres from this gate to the last one
+};
+
+// The gates of a race in the order they are sailed; the last one is the finish.
+class Course {
+public:
+    Course() = default;
+    explicit Course(const QList<GateSpec>& specs);
+
+    int size() const { return int(m_gates.size()); }
+    bool isEmpty() const { return m_gates.isEmpty(); }
+    const CourseGate& gate(int k) const { return m_gates.at(k); }
+
+    // Distance to finish with gate `next` still to pass: to the nearest point of that gate,
+    // then along the centres of the rest.
+    double distanceToFinishKm(const LatLng& position, int next) const;
+
+    // Which side of gate k's line a point of the plane lies on: the sign tells, 0 is on it.
+    double lineSide(int k, const QPointF& plane) const;
+    // Whether a point on gate k's line lies between its ends.
+    bool withinGate(int k, const QPointF& plane) const;
+
+    static QPointF toPlane(const LatLng& position);
+
+private:
+    QVector<CourseGate> m_gates;
+};
+
+// Great-circle distance from a position to the nearest point of the arc between a and b.
+double distanceToArcKm(const LatLng& position, const LatLng& a, const LatLng& b);
+
+// A boat passing a gate: when, and the fix that showed it.
+struct GatePassing {
+    double moment = 0.0; // Unix seconds, interpolated
+    int knownAt = 0; // index of the fix from which on the passing is known
+};
+
+// The gates one boat has passed, in order, extended as its fixes arrive. A leg passes a gate
+// when it meets the gate's segment, a fix on the gate included; a gate counts only once the
+// one before it is passed. A track that begins after the race start on the course side of
+// the start line has passed the start at its first fix: trackers often send nothing before
+// the gun.
+class CourseProgress {
+public:
+    // Looks at the fixes added since the last call; starts over when the track is another one.
+    // raceStart 0: every passing must be seen.
+    void update(const Course& course, const Track& track, int raceStart = 0);
+
+    const QVector<GatePassing>& passings() const { return m_passings; }
+    // Gates passed as known from the fixes 0 .. lastFix.
+    int passedBy(int lastFix) const;
+
+private:
+    bool startedBeforeTracking(const Course& course, const QPointF& first, int time,
+                               int raceStart) const;
+    void addLeg(const Course& course, const QPointF& to, double time, int index);
+
+    const Track* m_track = nullptr;
+    int m_seen = 0; // fixes looked at
+    QVector<GatePassing> m_passings;
+    QPointF m_previous; // last fix looked at, in the plane
+    double m_previousTime = 0.0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "race/standings.h"
+#include "race/track.h"
+
+#include <deque>
+
+// A race's boats and their fixes as the store holds them, read without building the race
+// model's boats, without a request to the server and without a window.
+struct StoredFleet {
+    std::deque<Track> tracks; // the boats' tracks point in here
+    QVector<StandingsBoat> boats; // in fleet-list order
+    bool ok = false; // false: the store could not be read
+
+    // Time of the newest fix of any boat; 0 without fixes.
+    int newestFix() const;
+};
+
+StoredFleet readStoredFleet(int regattaId);

@@ -1,0 +1,322 @@
+// The command line run as race offices run it: the real binary in a working directory,
+// with no display. The expected standings were worked out apart from this code.
+#include "support/racesupport.h"
+#include "support/testsupport.h"
+
+#include "app/commandline.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+bool insertShip(int id, const char* klasse, const char* startnr, const char* name,
+                const char* skipper)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, startnr, farbe, lastget, "
+        "show, follow) VALUES (:id, 10, :name, :skipper, 'T', :klasse, :startnr, '#ff0000', 0, "
+        "'true', 'false')"));
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":name"), QString::fromUtf8(name));
+    query.bindValue(QStringLiteral(":skipper"), QString::fromUtf8(skipper));
+    query.bindValue(QStringLiteral(":klasse"), QString::fromUtf8(klasse));
+    query.bindValue(QStringLiteral(":startnr"), QString::fromUtf8(startnr));
+    return query.exec();
+}
+
+struct Fix {
+    int ship;
+    int time;
+    const char* lat;
+    const char* lng;
+};
+
+// Boat 5 straddles every gate at its centre, 600 s across each; 6 and 7 have crossed the
+// start and head for Dugi Otok (6 has a fix after 17:22); 8 waits behind the start; 9 has
+// no fixes; 38 is left out as in the fleet list.
+const Fix kFixes[] = {
+    { 5, 1270539000, "43.960000000", "15.300000000" },
+    { 5, 1270540800, "43.983136716", "15.359150346" },
+    { 5, 1270541400, "43.974162872", "15.366350591" },
+    { 5, 1270542600, "44.188733000", "14.852383000" },
+    { 5, 1270543200, "44.188733000", "14.837983000" },
+    { 5, 1270544400, "43.326923690", "15.649378958" },
+    { 5, 1270545000, "43.319515998", "15.659561165" },
+    { 5, 1270546200, "43.001303329", "16.039963366" },
+    { 5, 1270546800, "42.992217064", "16.047245054" },
+    { 5, 1270548000, "42.391933000", "16.248116000" },
+    { 5, 1270548600, "42.391933000", "16.262516000" },
+    { 5, 1270549800, "42.680890216", "17.748141132" },
+    { 5, 1270550400, "42.691475333", "17.748158868" },
+    { 5, 1270551600, "42.900106621", "16.503091436" },
+    { 5, 1270552200, "42.907565172", "16.492909120" },
+    { 5, 1270553400, "43.114734799", "16.349969677" },
+    { 5, 1270554000, "43.123369954", "16.341759298" },
+    { 5, 1270555200, "43.523486074", "15.941222670" },
+    { 5, 1270555800, "43.530868756", "15.931040333" },
+    { 5, 1270557000, "43.789557621", "15.486469566" },
+    { 5, 1270557600, "43.798557052", "15.479263889" },
+    { 5, 1270558800, "43.931434627", "15.438944691" },
+    { 5, 1270559400, "43.940414908", "15.431744405" },
+    { 5, 1270563000, "43.940000000", "15.440000000" },
+    { 6, 1270569600, "43.983136716", "15.359150346" },
+    { 6, 1270570200, "43.974162872", "15.366350591" },
+    { 6, 1270571400, "43.984891378", "15.340292211" },
+    { 6, 1270572600, "43.995619885", "15.314233832" },
+    { 6, 1270573800, "44.006348391", "15.288175452" },
+    { 6, 1270574400, "44.008494092", "15.282963776" },
+    { 6, 1270578000, "44.081447936", "15.105766795" },
+    { 7, 1270569600, "43.983136716", "15.359150346" },
+    { 7, 1270570200, "43.974162872", "15.366350591" },
+    { 7, 1270571400, "43.982745677", "15.345503887" },
+    { 7, 1270572600, "43.991328482", "15.324657184" },
+    { 7, 1270573800, "43.999911287", "15.303810480" },
+    { 8, 1270573200, "43.970000000", "15.380000000" },
+    { 8, 1270574000, "43.972000000", "15.385000000" },
+    { 38, 1270573200, "43.960000000", "15.300000000" },
+    { 38, 1270590000, "44.000000000", "15.000000000" },
+};
+
+const QByteArray kStandingsAt1722 = QByteArray(
+    "rank,class_rank,class,sail_no,boat_id,name,skipper,status,gates_passed,next_gate,dtf_nm,"
+    "dtl_nm,sog_kn,cog_deg,vmc_kn,finished_at\r\n"
+    "1,1,Open,1,5,Bora,Ana Horvat,finished,11,,0.00,0.00,0.36,94.0,,2010-04-06T13:05:00Z\r\n"
+    "2,1,ORC,1,6,Jugo,Marko Kova\xc4\x8d,racing,1,Dugi Otok North,351.94,0.00,1.56,299.8,3.11,\r\n"
+    "3,2,ORC,2,7,\"Maestral, Mare\",\"Ivo \"\"Brzi\"\" Ivi\xc4\x87\",racing,1,Dugi Otok North,"
+    "352.98,1.04,3.11,299.8,3.11,\r\n"
+    "4,2,Open,2,8,Tramontana,Luka Babi\xc4\x87,not_started,0,Biograd Start,356.77,,1.11,60.9,,\r\n"
+    "5,3,Open,3,9,Lebic,Nina Peri\xc4\x87,no_fixes,0,,,,,,,\r\n");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The binary with no display at all.
+Run runBinary(const QString& workDir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("MARIVO_AUTO_ANSWER"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir);
+    process.start(qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo"), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_store.reset(); }
+    void parseTime_data();
+    void parseTime();
+    void standings_data();
+    void standings();
+    void newestFixByDefault();
+    void writesOutputFile();
+    void missingStore_data();
+    void missingStore();
+    void help();
+
+private:
+    std::unique_ptr<FreshStore> m_store;
+};
+
+void TestCommandLine::initTestCase()
+{
+    const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
+    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    m_store = std::make_unique<FreshStore>();
+    QVERIFY(m_store->created);
+    QVERIFY(insertShip(6, "ORC", "1", "Jugo", "Marko Kovač"));
+    QVERIFY(insertShip(7, "ORC", "2", "Maestral, Mare", "Ivo \"Brzi\" Ivić"));
+    QVERIFY(insertShip(5, "Open", "1", "Bora", "Ana Horvat"));
+    QVERIFY(insertShip(8, "Open", "2", "Tramontana", "Luka Babić"));
+    QVERIFY(insertShip(9, "Open", "3", "Lebic", "Nina Perić"));
+    QVERIFY(insertShip(38, "ORC", "9", "Probe", "Test"));
+    QStringList rows;
+    for (const Fix& fix : kFixes) {
+        rows << QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) VALUES "
+                               "(%1, 10, %2, %3, %4)")
+                    .arg(fix.ship)
+                    .arg(fix.time)
+                    .arg(QLatin1String(fix.lat), QLatin1String(fix.lng));
+    }
+    // a catalogue race with no known course
+    rows << QStringLiteral("INSERT INTO regatta (id, event_id, task_id, name, von, bis, "
+                           "showcompletetracks) VALUES (3, 21, 88, 'Ohne Kurs', 1, 2, 0)");
+    QVERIFY(runFixtureSql(rows));
+}
+
+void TestCommandLine::parseTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // -1: unreadable
+
+    QTest::newRow("UTC") << "2010-04-06T17:22:00Z" << 1270574520;
+    QTest::newRow("offset") << "2010-04-06T19:22:00+02:00" << 1270574520;
+    QTest::newRow("negative offset") << "2010-04-06T12:22:00-05:00" << 1270574520;
+    QTest::newRow("Unix seconds") << "1270574520" << 1270574520;
+    QTest::newRow("no zone") << "2010-04-06T17:22:00" << -1;
+    QTest::newRow("date only") << "2010-04-06" << -1;
+    QTest::newRow("words") << "gestern" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("no such month") << "2010-13-06T17:22:00Z" << -1;
+    QTest::newRow("beyond 32 bits") << "99999999999" << -1;
+    QTest::newRow("seconds with a fraction") << "1270574520.5" << -1;
+}
+
+void TestCommandLine::parseTime()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    const std::optional<int> parsed = parseTimeArgument(text);
+    QCOMPARE(parsed.value_or(-1), expected);
+}
+
+void TestCommandLine::standings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("error"); // a part of the one error line
+
+    const QStringList race = { "--standings", "--race", "Siroccata 2010" };
+    QTest::newRow("at in UTC") << race + QStringList { "--at", "2010-04-06T17:22:00Z" } << 0
+                               << kStandingsAt1722 << QByteArray();
+    QTest::newRow("at with an offset")
+        << race + QStringList { "--at", "2010-04-06T19:22:00+02:00" } << 0 << kStandingsAt1722
+        << QByteArray();
+    QTest::newRow("at in Unix seconds") << race + QStringList { "--at=1270574520" } << 0
+                                        << kStandingsAt1722 << QByteArray();
+    QTest::newRow("unknown race")
+        << QStringList { "--standings", "--race", "Siroccata 2099", "--at", "1270574520" } << 2
+        << QByteArray() << QByteArray("unknown race \"Siroccata 2099\"");
+    QTest::newRow("unreadable time") << race + QStringList { "--at", "gestern" } << 2
+                                     << QByteArray() << QByteArray("unreadable time \"gestern\"");
+    QTest::newRow("time without a zone") << race + QStringList { "--at", "2010-04-06T17:22:00" }
+                                         << 2 << QByteArray()
+                                         << QByteArray("unreadable time \"2010-04-06T17:22:00\"");
+    QTest::newRow("race without gates")
+        << QStringList { "--standings", "--race", "Ohne Kurs" } << 2 << QByteArray()
+        << QByteArray("race \"Ohne Kurs\" has no course gates");
+    QTest::newRow("no race") << QStringList { "--standings" } << 2 << QByteArray()
+                             << QByteArray("--standings needs --race NAME");
+    QTest::newRow("race without standings")
+        << QStringList { "--race", "Siroccata 2010" } << 2 << QByteArray()
+        << QByteArray("go with --standings");
+    QTest::newRow("unknown option") << race + QStringList { "--sort" } << 2 << QByteArray()
+                                    << QByteArray("sort");
+    QTest::newRow("stray argument") << race + QStringList { "extra" } << 2 << QByteArray()
+                                    << QByteArray("unexpected argument \"extra\"");
+}
+
+void TestCommandLine::standings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, error);
+
+    const QString db = m_store->dir.filePath(QStringLiteral("db/marivo.db"));
+    const QByteArray before = fileHash(db);
+    const Run run = runBinary(m_store->dir.path(), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (exitCode == 0) {
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QVERIFY2(run.err.contains(error), run.err.constData());
+        QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+    }
+    QCOMPARE(fileHash(db), before);
+}
+
+void TestCommandLine::newestFixByDefault()
+{
+    const Run newest = runBinary(m_store->dir.path(), { "--standings", "--race", "Siroccata 2010" });
+    const Run at = runBinary(m_store->dir.path(), { "--standings", "--race", "Siroccata 2010",
+                                                    "--at", "2010-04-06T18:20:00Z" });
+    QCOMPARE(newest.exitCode, 0);
+    QCOMPARE(newest.out, at.out);
+    // boat 6's fix after 17:22 now counts
+    QVERIFY(newest.out != kStandingsAt1722);
+}
+
+void TestCommandLine::writesOutputFile()
+{
+    const QString path = m_store->dir.filePath(QStringLiteral("rangliste.csv"));
+    const Run run = runBinary(m_store->dir.path(), { "--standings", "--race", "Siroccata 2010",
+                                                     "--at", "1270574520", "--output", path });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kStandingsAt1722);
+}
+
+void TestCommandLine::missingStore_data()
+{
+    QTest::addColumn<bool>("withFolders");
+    QTest::newRow("no db folder") << false;
+    QTest::newRow("empty db folder") << true;
+}
+
+void TestCommandLine::missingStore()
+{
+    QFETCH(bool, withFolders);
+    TempWorkDir dir(withFolders);
+    const bool hadDb = QFileInfo::exists(dir.filePath(QStringLiteral("db")));
+    const Run run = runBinary(dir.path(), { "--standings", "--race", "Siroccata 2010" });
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains("no store db/marivo.db"), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    // neither created nor migrated
+    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("db"))), hadDb);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db/marivo.db"))));
+}
+
+void TestCommandLine::help()
+{
+    TempWorkDir dir(false);
+    const Run run = runBinary(dir.path(), { "--help" });
+    QCOMPARE(run.exitCode, 0);
+    for (const char* option : { "--standings", "--race", "--at", "--output", "--help" })
+        QVERIFY2(run.out.contains(option), option);
+}
+
+int main(int argc, char** argv)
+{
+    return runWidgetTest<TestCommandLine>(argc, argv, __FILE__);
+}
+
+#include "tst_commandline.moc"

@@ -1,0 +1,156 @@
+#include "racefixture.h"
+
+#include "ui/standingsmodel.h"
+#include "ui/standingspanel.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace racefixture;
+
+namespace {
+
+// Boat 1 begins beyond the start line after the gun and races; boat 2 waits behind it.
+void addFleet(RaceFixture& f)
+{
+    f.addBoat({ 1, "A", "1", "#ff0000", true, false,
+                { { kT0, 44.0, 15.3 }, { kT0 + 600, 44.01, 15.28 }, { kT0 + 1200, 44.02, 15.26 } } });
+    f.addBoat({ 2, "A", "2", "#0000ff", true, false,
+                { { kT0, 43.97, 15.38 }, { kT0 + 1200, 43.972, 15.385 } } });
+}
+
+QModelIndex boatIndex(const QTreeView* view, int id, int column)
+{
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex group = model->index(0, 0);
+    for (int row = 0; row < model->rowCount(group); ++row) {
+        const QModelIndex index = model->index(row, column, group);
+        if (index.data(StandingsModel::kShipIdRole).toInt() == id)
+            return index;
+    }
+    return QModelIndex();
+}
+
+void openStandings(RaceFixture& f)
+{
+    f.window->tabs()->setCurrentWidget(f.window->standingsPanel());
+    if (!f.window->legendOpen())
+        f.window->toggleLegende();
+}
+
+} // namespace
+
+class TestStandingsPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void showsClassesAndFollowsClock();
+    void reckonsOnlyWhenShownAndOncePerTurn();
+    void clickFollowsBoat();
+    void exportWritesCsv();
+};
+
+void TestStandingsPanel::showsClassesAndFollowsClock()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    openStandings(f);
+    QTreeView* view = f.window->standingsPanel()->view();
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("A"));
+    QCOMPARE(view->model()->rowCount(view->model()->index(0, 0)), 2);
+    QCOMPARE(boatIndex(view, 1, StandingsModel::Gates).data().toString(), QStringLiteral("1/11"));
+    QCOMPARE(boatIndex(view, 1, StandingsModel::Place).data().toInt(), 1);
+    QCOMPARE(boatIndex(view, 2, StandingsModel::Finish).data().toString(),
+             QStringLiteral("nicht gestartet"));
+    QVERIFY(boatIndex(view, 1, StandingsModel::Vmc).data().toString().toDouble() != 0.0);
+
+    // at the first fix boat 1 has no earlier fix to reckon a VMC from
+    f.window->replay()->timeSlider()->setValue(kT0 + 60);
+    QTRY_COMPARE(boatIndex(view, 1, StandingsModel::Vmc).data().toString(), QString());
+}
+
+void TestStandingsPanel::reckonsOnlyWhenShownAndOncePerTurn()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    openStandings(f);
+    StandingsPanel* panel = f.window->standingsPanel();
+    QTRY_COMPARE(panel->view()->model()->rowCount(), 1);
+    QSignalSpy changed(panel->model(), &QAbstractItemModel::dataChanged);
+    QSlider* slider = f.window->replay()->timeSlider();
+
+    for (int t = kT0 + 100; t < kT0 + 600; t += 100)
+        slider->setValue(t);
+    QTRY_COMPARE(changed.size(), 1); // one class, once
+    QTest::qWait(50);
+    QCOMPARE(changed.size(), 1);
+
+    f.window->tabs()->setCurrentWidget(f.window->settingsPage());
+    slider->setValue(kT0 + 700);
+    QTest::qWait(50);
+    QCOMPARE(changed.size(), 1);
+    f.window->tabs()->setCurrentWidget(panel);
+    QTRY_COMPARE(changed.size(), 2);
+    QVERIFY(panel->headline()->text().contains(
+        QDateTime::fromSecsSinceEpoch(kT0 + 700).toString(QStringLiteral("hh:mm:ss"))));
+}
+
+void TestStandingsPanel::clickFollowsBoat()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    openStandings(f);
+    QTreeView* view = f.window->standingsPanel()->view();
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    const QModelIndex name = boatIndex(view, 2, StandingsModel::Name);
+    QVERIFY(name.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(name).center());
+    QVERIFY(f.ship(2)->follow);
+    QVERIFY(!f.ship(1)->follow);
+    QCOMPARE(RaceFixture::stored(2, "follow"), QStringLiteral("true"));
+}
+
+void TestStandingsPanel::exportWritesCsv()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    QAction* action = f.action(f.window->fileMenu(), QStringLiteral("Rangliste exportieren..."));
+    QVERIFY(action);
+    const QString path = f.dir.filePath(QStringLiteral("rangliste.csv"));
+    const int boxesBefore = f.recorder.messages.size();
+
+    f.window->setExportPathChooser([] { return QString(); });
+    action->trigger();
+    QVERIFY(!QFileInfo::exists(path));
+
+    // the panel is closed; the export reckons anyway, at the replay time
+    f.window->replay()->timeSlider()->setValue(kT0 + 1200);
+    f.window->setExportPathChooser([path] { return path; });
+    action->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // header, two boats, nothing after the last line end
+    QVERIFY(lines.at(0).startsWith("rank,class_rank,class,sail_no,boat_id,"));
+    QVERIFY(lines.at(1).startsWith("1,1,A,1,1,"));
+    QVERIFY(lines.at(2).startsWith("2,2,A,2,2,"));
+    QVERIFY(lines.at(2).contains(",not_started,0,Biograd Start,"));
+    QCOMPARE(f.recorder.messages.size(), boxesBefore);
+
+    f.window->setExportPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.csv")); });
+    action->trigger();
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Rangliste exportieren"));
+}
+
+QTEST_MAIN(TestStandingsPanel)
+
+#include "tst_standingspanel.moc"

@@ -1,0 +1,153 @@
+#include "ui/standingspanel.h"
+
+#include "race/gatetable.h"
+#include "race/regatta.h"
+#include "race/ship.h"
+#include "ui/standingsmodel.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+QVector<StandingsBoat> standingsBoats(const QList<Ship*>& ships)
+{
+    QVector<StandingsBoat> boats;
+    boats.reserve(ships.size());
+    for (const Ship* ship : ships) {
+        boats.append(StandingsBoat { ship->id, ship->klasse, ship->startnr, ship->name,
+                                     ship->skipper, &ship->track });
+    }
+    return boats;
+}
+
+StandingsPanel::StandingsPanel(QWidget* parent)
+    : QWidget(parent)
+    , m_coalesce(new QTimer(this))
+    , m_headline(new QLabel)
+    , m_view(new QTreeView)
+    , m_model(new StandingsModel(this))
+    , m_sort(new StandingsSort(this))
+{
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &StandingsPanel::refresh);
+
+    m_headline->setWordWrap(true);
+    m_sort->setSourceModel(m_model);
+    m_sort->setDynamicSortFilter(true);
+    m_view->setModel(m_sort);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(StandingsModel::Place, Qt::AscendingOrder);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_view->header()->setStretchLastSection(false);
+
+    connect(m_model, &StandingsModel::layoutRebuilt, this, &StandingsPanel::spanClassRows);
+    connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        const QVariant id = index.data(StandingsModel::kShipIdRole);
+        if (id.isValid())
+            emit shipClicked(id.toInt());
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_headline);
+    layout->addWidget(m_view, 1);
+}
+
+void StandingsPanel::setRegatta(Regatta* race)
+{
+    m_regatta = race;
+    courseChanged();
+}
+
+void StandingsPanel::setTime(int t)
+{
+    m_time = t;
+    schedule();
+}
+
+void StandingsPanel::fleetChanged()
+{
+    schedule();
+}
+
+void StandingsPanel::courseChanged()
+{
+    m_standings.setCourse(m_regatta ? Course(courseGates(m_regatta->eventId, m_regatta->taskId))
+                                    : Course(),
+                          m_regatta ? m_regatta->von : 0);
+    schedule();
+}
+
+void StandingsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        schedule();
+}
+
+void StandingsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_stale)
+        schedule();
+}
+
+bool StandingsPanel::onScreen() const
+{
+    return isVisible() && width() > 0 && height() > 0;
+}
+
+void StandingsPanel::schedule()
+{
+    m_stale = true;
+    // hidden, the panel costs the replay nothing; it catches up when shown
+    if (onScreen() && !m_coalesce->isActive())
+        m_coalesce->start();
+}
+
+QVector<StandingsBoat> StandingsPanel::boats() const
+{
+    return m_regatta ? standingsBoats(m_regatta->ships) : QVector<StandingsBoat>();
+}
+
+QVector<StandingsRow> StandingsPanel::standingsAt(int t)
+{
+    return m_standings.compute(boats(), t);
+}
+
+void StandingsPanel::refresh()
+{
+    if (!onScreen())
+        return;
+    m_stale = false;
+    if (m_standings.course().isEmpty()) {
+        m_headline->setText(m_regatta && !m_regatta->name.isEmpty()
+                                ? QStringLiteral("Für diese Regatta ist kein Kurs bekannt, daher "
+                                                 "gibt es keine Rangliste.")
+                                : QString());
+        m_model->setStandings({}, 0);
+        return;
+    }
+    m_headline->setText(
+        QStringLiteral("Rangliste am %1")
+            .arg(QDateTime::fromSecsSinceEpoch(m_time, Qt::LocalTime)
+                     .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    m_model->setStandings(standingsAt(m_time), m_standings.course().size());
+}
+
+void StandingsPanel::spanClassRows()
+{
+    for (int row = 0; row < m_sort->rowCount(); ++row)
+        m_view->setFirstColumnSpanned(row, QModelIndex(), true);
+    m_view->expandAll();
+}

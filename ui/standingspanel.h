@@ -1,0 +1,68 @@
+#pragma once
+
+#include "race/standings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+class QTreeView;
+class Regatta;
+class StandingsModel;
+class StandingsSort;
+
+// The tab "Rangliste": the standings per class at the replay time. It reckons only while it
+// is shown, at most once per turn of the event loop, however many steps and answers came.
+class StandingsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StandingsPanel(QWidget* parent = nullptr);
+
+    void setRegatta(Regatta* race);
+
+    // The standings at a time, ranked; for the export.
+    QVector<StandingsRow> standingsAt(int t);
+    const Course& course() const { return m_standings.course(); }
+    int time() const { return m_time; }
+
+    QTreeView* view() const { return m_view; }
+    StandingsModel* model() const { return m_model; }
+    QLabel* headline() const { return m_headline; }
+
+public slots:
+    // the replay clock moved
+    void setTime(int t);
+    // new fixes or another fleet
+    void fleetChanged();
+    // the race's course was built anew
+    void courseChanged();
+
+signals:
+    void shipClicked(int shipId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // visible and not folded away by the splitter
+    bool onScreen() const;
+    void schedule();
+    void refresh();
+    void spanClassRows();
+    QVector<StandingsBoat> boats() const;
+
+    QPointer<Regatta> m_regatta;
+    Standings m_standings;
+    int m_time = 0;
+    bool m_stale = true;
+    QTimer* m_coalesce = nullptr;
+    QLabel* m_headline = nullptr;
+    QTreeView* m_view = nullptr;
+    StandingsModel* m_model = nullptr;
+    StandingsSort* m_sort = nullptr;
+};
+
+// Boats of the race model as the standings see them.
+QVector<StandingsBoat> standingsBoats(const QList<class Ship*>& ships);
