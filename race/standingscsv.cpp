@@ -16,16 +16,6 @@ QString field(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString number(const std::optional<double>& value, int decimals)
-{
-    if (!value)
-        return QString();
-    QString text = QString::number(*value, 'f', decimals);
-    // a value that rounds to zero is written without a sign
-    if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0)
-        text.remove(0, 1);
-    return text;
-}
 
 } // namespace
 
@@ -56,24 +46,35 @@ QByteArray standingsCsv(const QVector<StandingsRow>& rows, const Course& course)
                            .toString(Qt::ISODate);
         }
         const QStringList fields = {
-            QString::number(row.rank),
-            QString::number(row.classRank),
+            QString::standingsNumber(row.rank),
+            QString::standingsNumber(row.classRank),
             field(row.klasse),
             field(row.startnr),
-            QString::number(row.id),
+            QString::standingsNumber(row.id),
             field(row.name),
             field(row.skipper),
             statusWord(row.status),
-            QString::number(row.gatesPassed),
+            QString::standingsNumber(row.gatesPassed),
             row.nextGate >= 0 ? field(course.gate(row.nextGate).name) : QString(),
-            number(row.dtfNm, 2),
-            number(row.dtlNm, 2),
-            number(row.sogKn, 2),
-            number(row.cogDeg, 1),
-            number(row.vmcKn, 2),
+            standingsNumber(row.dtfNm, 2),
+            standingsNumber(row.dtlNm, 2),
+            standingsNumber(row.sogKn, 2),
+            standingsNumber(row.cogDeg, 1),
+            standingsNumber(row.vmcKn, 2),
             finished,
         };
         out += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return out.toUtf8();
+}
+
+QString standingsNumber(const std::optional<double>& value, int decimals)
+{
+    if (!value)
+        return QString();
+    QString text = QString::number(*value, 'f', decimals);
+    // a value that rounds to zero is written without a sign
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0)
+        text.remove(0, 1);
+    return text;
 }

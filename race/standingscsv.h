@@ -11,3 +11,7 @@ QByteArray standingsCsv(const QVector<StandingsRow>& rows, const Course& course)
 
 // The status word of the CSV: finished, racing, not_started, no_fixes.
 QString statusWord(BoatStatus status);
+
+// A figure with a full stop and this many decimals, empty when there is none; a value that
+// rounds to zero is written without a sign.
+QString standingsNumber(const std::optional<double>& value, int decimals);

@@ -1,5 +1,7 @@
 #include "ui/standingsmodel.h"
 
+#include "race/standingscsv.h"
+
 #include <QDateTime>
 
 namespace {
@@ -9,16 +11,6 @@ constexpr quintptr kClassLevel = 0;
 QVariant optionalNumber(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant();
-}
-
-QString shown(const std::optional<double>& value, int decimals)
-{
-    if (!value)
-        return QString();
-    QString text = QString::number(*value, 'f', decimals);
-    if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0)
-        text.remove(0, 1);
-    return text;
 }
 
 // Sail numbers are mostly numbers; "10" belongs after "9".
@@ -141,18 +133,18 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
     case Skipper:
         return row.skipper;
     case Dtf:
-        return sort ? optionalNumber(row.dtfNm) : QVariant(shown(row.dtfNm, 2));
+        return sort ? optionalNumber(row.dtfNm) : QVariant(standingsNumber(row.dtfNm, 2));
     case Dtl:
-        return sort ? optionalNumber(row.dtlNm) : QVariant(shown(row.dtlNm, 2));
+        return sort ? optionalNumber(row.dtlNm) : QVariant(standingsNumber(row.dtlNm, 2));
     case Speed:
-        return sort ? optionalNumber(row.sogKn) : QVariant(shown(row.sogKn, 1));
+        return sort ? optionalNumber(row.sogKn) : QVariant(standingsNumber(row.sogKn, 1));
     case Course:
         if (sort)
             return optionalNumber(row.cogDeg);
         return row.cogDeg ? QVariant(QStringLiteral("%1\u00b0").arg(*row.cogDeg, 0, 'f', 0))
                           : QVariant();
     case Vmc:
-        return sort ? optionalNumber(row.vmcKn) : QVariant(shown(row.vmcKn, 2));
+        return sort ? optionalNumber(row.vmcKn) : QVariant(standingsNumber(row.vmcKn, 2));
     case Gates:
         if (sort)
             return row.gatesPassed;

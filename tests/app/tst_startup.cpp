@@ -61,6 +61,19 @@ void startWithoutDatabaseFolder()
     failedStart.databaseFolderCreated = QFileInfo::exists(dir.filePath(QStringLiteral("db")));
 }
 
+// Runs the real program in `folder` with every box answered by its default; true when it
+// ended by itself.
+bool runUnattended(QProcess& process, const QString& binary, const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARIVO_AUTO_ANSWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(binary, QStringList());
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -131,14 +144,7 @@ void TestStartup::binaryWithoutDatabaseFolder()
     QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
     TempWorkDir dir(false); // no db/ folder
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MARIVO_AUTO_ANSWER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.start(binary, QStringList());
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(runUnattended(process, binary, dir.path()));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("Cannot open database"));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db"))));
@@ -192,14 +198,7 @@ void TestStartup::secondInstanceRefused()
     QVERIFY(first.tryLock(0));
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MARIVO_AUTO_ANSWER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.start(binary, QStringList());
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(runUnattended(process, binary, dir.path()));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(QString::fromUtf8(process.readAllStandardError())
                 .contains(QStringLiteral("Marivo läuft bereits in diesem Verzeichnis.")));
