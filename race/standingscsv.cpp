@@ -46,15 +46,15 @@ QByteArray standingsCsv(const QVector<StandingsRow>& rows, const Course& course)
                            .toString(Qt::ISODate);
         }
         const QStringList fields = {
-            QString::standingsNumber(row.rank),
-            QString::standingsNumber(row.classRank),
+            QString::number(row.rank),
+            QString::number(row.classRank),
             field(row.klasse),
             field(row.startnr),
-            QString::standingsNumber(row.id),
+            QString::number(row.id),
             field(row.name),
             field(row.skipper),
             statusWord(row.status),
-            QString::standingsNumber(row.gatesPassed),
+            QString::number(row.gatesPassed),
             row.nextGate >= 0 ? field(course.gate(row.nextGate).name) : QString(),
             standingsNumber(row.dtfNm, 2),
             standingsNumber(row.dtlNm, 2),
