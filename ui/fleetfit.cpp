@@ -46,15 +46,15 @@ void FleetFit::raceChosen()
 
 void FleetFit::updateDone()
 {
-    if (m_pending)
-        fit();
+    if (!m_pending)
+        return;
+    fit();
+    // the boats of the last answer reach the fleet after its transfer has finished
+    if (m_transfers == 0)
+        m_pending = false;
 }
 
 void FleetFit::transferFinished()
 {
     m_transfers = std::max(0, m_transfers - 1);
-    if (m_pending && m_transfers == 0) {
-        fit();
-        m_pending = false;
-    }
 }
