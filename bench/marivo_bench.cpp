@@ -251,6 +251,9 @@ void dumpFrames(const QString& dir)
 {
     QDir().mkpath(dir);
     Karte* karte = bench.window->karte();
+    // fixed views: the fleet fit at the race's activation has moved the map
+    karte->latitude = 42.986766;
+    karte->longitude = 16.0203;
     const int times[] = { bench.replayStart, bench.replayStart + 3337, racefixture::kFirstFix + 200,
                           racefixture::kFirstFix + 140000 };
     int n = 0;

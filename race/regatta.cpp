@@ -121,6 +121,13 @@ void Regatta::setShowCompleteTracks(bool on)
         ship->completeTrack = on;
 }
 
+void Regatta::setTailSeconds(int seconds)
+{
+    m_tailSeconds = seconds;
+    for (Ship* ship : std::as_const(ships))
+        ship->tailSeconds = seconds;
+}
+
 std::optional<int> Regatta::positionTarget(int tag, int answerEvent, int boatId) const
 {
     // the fleet may have been rebuilt for another race while the request was out
@@ -233,6 +240,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     for (int i = 0; i < fleetNow.size(); ++i) {
         Ship* ship = fleetNow.at(i);
         ship->completeTrack = completeTracks;
+        ship->tailSeconds = m_tailSeconds;
         if (loadShipPosDB(ship)) {
             ship->hasFixes = true;
             updateShips();
@@ -274,6 +282,7 @@ int Regatta::loadShipsDB(int regattaId)
         ship->follow = row.follow;
         ship->lastget = row.lastget;
         ship->completeTrack = false;
+        ship->tailSeconds = m_tailSeconds;
         ship->hasFixes = false;
         ship->strip = strip;
         ships.append(ship);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/csvanswer.h"
+#include "race/taillength.h"
 
 #include <QList>
 #include <QObject>
@@ -55,6 +56,9 @@ public:
 
     // Stores the flag for the active race and applies it to its entry and boats.
     void setShowCompleteTracks(bool on);
+    // Tail length drawn without the complete track, for the boats now and those loaded later.
+    void setTailSeconds(int seconds);
+    int tailSeconds() const { return m_tailSeconds; }
     // True while a race is being (re)built; guards re-entry from nested waits.
     bool isLoading() const { return m_loading; }
 
@@ -92,6 +96,7 @@ private:
 
     QPointer<TrackClient> m_client;
     bool m_loading = false;
+    int m_tailSeconds = kDefaultTailSeconds;
     QTimer m_updateTimer;
     // While the fleet loads, the per-boat update waits for the end of the load.
     bool m_deferUpdates = false;

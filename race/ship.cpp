@@ -45,15 +45,41 @@ struct IconKey {
     qint64 strip;
     int cell;
     QRgb colour;
+    bool hollow;
     bool operator==(const IconKey& o) const
     {
-        return strip == o.strip && cell == o.cell && colour == o.colour;
+        return strip == o.strip && cell == o.cell && colour == o.colour && hollow == o.hollow;
     }
 };
 
 size_t qHash(const IconKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.strip, key.cell, key.colour);
+    return qHashMulti(seed, key.strip, key.cell, key.colour, key.hollow);
+}
+
+// Only the hull's rim, two pixels wide: what lies within two pixels of its outside.
+QImage hollowed(const QImage& hull)
+{
+    constexpr int kOpaque = 128;
+    constexpr int kRim = 2;
+    QImage out = hull;
+    const int w = hull.width();
+    const int h = hull.height();
+    const auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && qAlpha(hull.pixel(x, y)) >= kOpaque;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool inner = true;
+            for (int dy = -kRim; dy <= kRim && inner; ++dy) {
+                for (int dx = -kRim; dx <= kRim && inner; ++dx)
+                    inner = solid(x + dx, y + dy);
+            }
+            if (inner)
+                out.setPixel(x, y, 0);
+        }
+    }
+    return out;
 }
 
 QCache<IconKey, QPixmap>& iconCache()
@@ -185,7 +211,15 @@ void Ship::placeOnMap(const MapProjection* view)
         paintIcon();
 
     QRectF line;
-    if (showTrack)
+    if (!completeTrack && tailSeconds <= 0) {
+        if (!trackPath.isEmpty()) {
+            trackPath.clear();
+            m_pointFixes.clear();
+            m_older.anchor = -1;
+            m_tails.valid = false;
+            ++m_lineVersion;
+        }
+    } else if (showTrack)
         line = placeTrack(view);
     else if (!trackPath.isEmpty())
         line = trackPath.boundingRect();
@@ -203,8 +237,9 @@ void Ship::paintIcon()
     const int cell = static_cast<int>(current->course);
     const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
     const bool hasCell = cell >= 0 && cell < kCourseCells && strip.rect().contains(source);
+    const bool hollow = fixAge.stale;
     const IconKey key { hasCell ? strip.cacheKey() : 0, hasCell ? cell : -1,
-                        hasCell ? color.rgba() : 0 };
+                        hasCell ? color.rgba() : 0, hasCell && hollow };
     if (const QPixmap* cached = iconCache().object(key)) {
         icon = *cached;
         return;
@@ -212,6 +247,8 @@ void Ship::paintIcon()
     QImage picture;
     if (hasCell) {
         picture = tintedHull(stripImage(strip), cell, color);
+        if (hollow)
+            picture = hollowed(picture);
     } else {
         picture = QImage(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -228,11 +265,22 @@ QRectF Ship::computeBounds(const QRectF& line) const
                             kCircleSize);
     // room for a wider label too, in case the speed changes before the next placement
     static const QRectF wide = labelBox(QStringLiteral("88.8"));
-    QRectF label = labelBox(speedLabel(speed)).united(wide);
+    QRectF label = labelBox(labelText()).united(wide);
     label.translate(pixelPos.x() - 7, pixelPos.y() - 16);
     rect = rect.united(decoration).united(label);
     // room for the two-pixel pens and antialiasing
     return rect.adjusted(-2, -2, 2, 2);
+}
+
+QString Ship::labelText() const
+{
+    const QString state = fixAge.stale ? fixAgeText(fixAge.seconds) : speedLabel(speed);
+    return hovered ? name + QStringLiteral("  ") + state : state;
+}
+
+QRectF Ship::labelRect() const
+{
+    return labelBox(labelText()).translated(pixelPos.x() - 7, pixelPos.y() - 16);
 }
 
 QRectF Ship::boundingRect() const
@@ -270,11 +318,12 @@ void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         pen.setColor(Qt::black);
         painter->setPen(pen);
         painter->setFont(labelFont());
-        painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), speedLabel(speed));
+        if (labelShown || hovered)
+            painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), labelText());
         painter->setRenderHint(QPainter::Antialiasing, false);
     }
 
-    if (showTrack) {
+    if (showTrack && (completeTrack || tailSeconds > 0)) {
         pen.setWidth(follow ? 2 : 1);
         pen.setColor(displayTrack->color);
         painter->setPen(pen);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/fixage.h"
+#include "race/taillength.h"
 #include "race/track.h"
 #include "race/trackcache.h"
 #include "race/trackline.h"
@@ -43,6 +45,7 @@ public:
     bool show = true;
     bool follow = false;
     bool completeTrack = true;
+    int tailSeconds = kDefaultTailSeconds; // without the complete track; 0 draws no line
     bool hasFixes = false;
     int fixCount = 0;
     double speed = 0.0; // knots
@@ -59,6 +62,9 @@ public:
     QPolygonF trackPath;
     bool showIcon = true;
     bool showTrack = true;
+    FixAge fixAge; // of the newest fix at the replay time; a stale boat is drawn hollow
+    bool labelShown = true; // false where a higher-ranking boat's label takes the place
+    bool hovered = false; // under the pointer: the label always shows, with the name
 
     // Position at Unix time t; none when the displayed track has no fix. May write the
     // course of the last fix and the boat's speed.
@@ -69,6 +75,10 @@ public:
 
     // Converts the current position and the track to viewport pixels.
     void placeOnMap(const MapProjection* view);
+
+    // The text above the boat and where it goes in viewport pixels.
+    QString labelText() const;
+    QRectF labelRect() const;
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kRecentTrackSeconds = 10800;
 // Fixes newer than the kept line's anchor that a placement walks before it builds anew; a
 // replay step adds about one, and the scratch for the newest part stays small.
 constexpr int kSpliceSpan = 64;
@@ -49,7 +48,7 @@ struct Extent {
 QRectF Ship::placeTrack(const MapProjection* view)
 {
     const Track& trk = *displayTrack;
-    const int limit = replayTime - kRecentTrackSeconds;
+    const int limit = replayTime - tailSeconds;
     const int newest = std::min(current->index, trk.size()) - 1;
     m_trackCache.update(trk, *view, newest + 1);
     const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();

@@ -159,3 +159,20 @@ void Following::stopFollowing()
         }
     }
 }
+
+void Following::followAndCentre(Ship* ship)
+{
+    if (!m_regatta || !ship || !ship->show || !m_regatta->ships.contains(ship))
+        return;
+    if (!ship->follow) {
+        ship->unfollowAll();
+        ship->follow = true;
+    }
+    if (ship->fixCount > 0 && ship->current) {
+        m_karte->latitude = ship->current->lat;
+        m_karte->longitude = ship->current->lng;
+    }
+    selectFleetRow(ship);
+    m_karte->invalidate();
+    storeFollow(ship);
+}

@@ -27,6 +27,8 @@ public slots:
     void shiponoff(TreeShipItem* item, bool on);
     void followShipAt(int x, int y);
     void stopFollowing();
+    // Follows a shown boat (staying with it if it is followed already) and centres on it.
+    void followAndCentre(Ship* ship);
 
 signals:
     void focusMapRequested();

@@ -254,6 +254,7 @@ void Karte::mouseMoveEvent(QMouseEvent* event)
     lastMousePos = pos;
     if (event->buttons() == Qt::NoButton) {
         updateStatus(pos);
+        emit pointerMoved(pos);
     } else if (event->buttons() == Qt::LeftButton) {
         const QPoint delta = pos - dragPos;
         dragPos = pos;
@@ -261,6 +262,12 @@ void Karte::mouseMoveEvent(QMouseEvent* event)
         pan(delta);
         event->ignore();
     }
+}
+
+void Karte::leaveEvent(QEvent* event)
+{
+    emit pointerMoved(QPoint(-100000, -100000));
+    QGraphicsView::leaveEvent(event);
 }
 
 void Karte::mouseReleaseEvent(QMouseEvent* event)

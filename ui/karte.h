@@ -52,6 +52,8 @@ public:
 
 signals:
     void updated(QRect rect);
+    // The pointer moved over the map without a button; off the map it is far outside.
+    void pointerMoved(QPoint pos);
 
 public slots:
     void handleNetworkData(QNetworkReply* reply);
@@ -62,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

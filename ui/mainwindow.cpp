@@ -11,13 +11,17 @@
 #include "store/database.h"
 #include "store/prefsstore.h"
 #include "ui/choosers.h"
+#include "ui/fleetfit.h"
+#include "ui/fleetsearch.h"
 #include "ui/following.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
+#include "ui/maplabels.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 #include "ui/scheme.h"
 #include "ui/standingspanel.h"
+#include "ui/viewmenu.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -35,6 +39,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -42,7 +48,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QComboBox>
 #include <cstdlib>
+#include <limits>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -99,6 +107,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildStatusBar();
     buildMenus();
     m_choosers = new Choosers(m_raceMenu, m_gateMenu, m_karte, m_replay, this);
+    buildViewParts();
 
     connect(m_replay, &Replay::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_replay, &Replay::message, this,
@@ -139,6 +148,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_choosers->setRegatta(race);
     m_standingsPanel->setRegatta(race);
     connectRegatta();
+    connectViewParts();
     loadPrefs();
     m_choosers->fillRaceMenu(race->races, eventId, taskId);
     updateTitle();
@@ -294,6 +304,11 @@ void MainWindow::buildSettingsPage()
     auto* boats = new QGroupBox(tr("Boote"));
     auto* boatsForm = new QFormLayout(boats);
     addSwitch(boatsForm, QStringLiteral("komplette Tracks anzeigen"), m_completeTracksBox);
+    m_staleMinutesBox = new QSpinBox;
+    boatsForm->addRow(m_staleMinutesBox,
+                      wrapped(QStringLiteral("Boote ohne neue Position seit so vielen Minuten "
+                                             "hohl zeichnen"),
+                              m_staleMinutesBox));
 
     m_settingsPage = new QWidget;
     auto* form = new QFormLayout(m_settingsPage);
@@ -306,6 +321,7 @@ void MainWindow::buildReplayBar(QVBoxLayout* layout)
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_replay->clockLabel(), 0);
     bar->addWidget(m_replay->playButton(), 0);
+    bar->addWidget(m_replay->speedBox(), 0);
     bar->addWidget(m_replay->timeSlider(), 0);
     bar->addWidget(new QLabel, 0);
     bar->addWidget(m_polling->button(), 0);
@@ -346,6 +362,7 @@ void MainWindow::buildMenus()
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(quitAction);
+    m_viewMenuWidget = menuBar()->addMenu(QStringLiteral("&Ansicht"));
     m_raceMenu = menuBar()->addMenu(tr("&Regatten"));
     m_gateMenu = menuBar()->addMenu(tr("&Gates"));
 
@@ -431,6 +448,7 @@ void MainWindow::placeShips()
         return;
     for (Ship* ship : std::as_const(m_regatta->ships))
         ship->placeOnMap(m_karte);
+    m_mapLabels->layOut();
 }
 
 void MainWindow::stopFollowing()
@@ -593,4 +611,54 @@ void MainWindow::exportStandings()
                        .arg(path, file.errorString());
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
+}
+
+void MainWindow::buildViewParts()
+{
+    m_viewMenu = new ViewMenu(m_viewMenuWidget, m_replay, m_completeTracksBox, m_karte, this);
+    m_fleetFit = new FleetFit(m_karte, this);
+    m_mapLabels = new MapLabels(m_karte, this);
+    m_fleetSearch = new FleetSearch(m_iconSelector);
+    if (auto* list = qobject_cast<QVBoxLayout*>(m_iconSelector->layout()))
+        list->insertWidget(0, m_fleetSearch);
+
+    connect(m_viewMenu, &ViewMenu::fitRequested, m_fleetFit, &FleetFit::fit);
+    connect(m_viewMenu, &ViewMenu::panelToggleRequested, this, &MainWindow::toggleLegende);
+    connect(m_choosers, &Choosers::raceActivated, m_viewMenu, &ViewMenu::raceActivated);
+    connect(m_choosers, &Choosers::raceActivated, m_fleetFit, &FleetFit::raceChosen);
+    connect(m_client, &TrackClient::transferStarted, m_fleetFit, &FleetFit::transferStarted);
+    connect(m_client, &TrackClient::transferFinished, m_fleetFit, &FleetFit::transferFinished);
+    connect(m_karte, &Karte::pointerMoved, m_mapLabels, &MapLabels::pointerAt);
+    connect(m_fleetSearch, &FleetSearch::followRequested, m_following, &Following::followAndCentre);
+
+    QSettings settings(windowsettings::kOrganization, windowsettings::kApplication);
+    m_staleMinutesBox->setRange(5, 7 * 24 * 60);
+    m_staleMinutesBox->setSingleStep(5);
+    m_staleMinutesBox->setSuffix(QStringLiteral(" min"));
+    m_staleMinutesBox->setValue(
+        settings.value(QStringLiteral("staleMinutes"), kDefaultStaleSeconds / 60).toInt());
+    m_replay->setStaleSeconds(m_staleMinutesBox->value() * 60);
+    m_standingsPanel->setStaleSeconds(m_staleMinutesBox->value() * 60);
+    // labels give way by the standings last reckoned; without them, by fleet order
+    m_mapLabels->setRank([this](const Ship* ship) {
+        return m_standingsPanel->rankOf(ship->id).value_or(std::numeric_limits<int>::max());
+    });
+    connect(m_staleMinutesBox, &QSpinBox::valueChanged, this, [this](int minutes) {
+        QSettings(windowsettings::kOrganization, windowsettings::kApplication)
+            .setValue(QStringLiteral("staleMinutes"), minutes);
+        m_replay->setStaleSeconds(minutes * 60);
+        m_standingsPanel->setStaleSeconds(minutes * 60);
+        // the boats' marks follow at once, not only at the next replay step
+        m_replay->setUhrzeit(m_replay->timeSlider()->value());
+    });
+}
+
+void MainWindow::connectViewParts()
+{
+    m_viewMenu->setRegatta(m_regatta);
+    m_fleetFit->setRegatta(m_regatta);
+    m_mapLabels->setRegatta(m_regatta);
+    m_fleetSearch->setRegatta(m_regatta);
+    connect(m_regatta, &Regatta::fleetLoaded, m_fleetSearch, &FleetSearch::applyFilter);
+    connect(m_regatta, &Regatta::updateDone, m_fleetFit, &FleetFit::updateDone);
 }

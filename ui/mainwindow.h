@@ -10,6 +10,11 @@
 #include <functional>
 
 class Choosers;
+class FleetFit;
+class FleetSearch;
+class MapLabels;
+class QSpinBox;
+class ViewMenu;
 class Following;
 class GateItem;
 class IconSelector;
@@ -49,6 +54,12 @@ public:
     Replay* replay() const { return m_replay; }
     Polling* polling() const { return m_polling; }
     Following* following() const { return m_following; }
+    ViewMenu* viewMenu() const { return m_viewMenu; }
+    QMenu* viewMenuWidget() const { return m_viewMenuWidget; }
+    FleetFit* fleetFit() const { return m_fleetFit; }
+    FleetSearch* fleetSearch() const { return m_fleetSearch; }
+    MapLabels* mapLabels() const { return m_mapLabels; }
+    QSpinBox* staleMinutesBox() const { return m_staleMinutesBox; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* settingsPage() const { return m_settingsPage; }
@@ -126,6 +137,8 @@ private:
     void showShips(int minimum, int maximum);
     void raceActivated(RegattaEntry* entry);
     void storeDamaged(const QString& error);
+    void buildViewParts();
+    void connectViewParts();
 
     TrackClient* m_client = nullptr;
     QPointer<Regatta> m_regatta;
@@ -133,6 +146,10 @@ private:
     Replay* m_replay = nullptr;
     Following* m_following = nullptr;
     Choosers* m_choosers = nullptr;
+    ViewMenu* m_viewMenu = nullptr;
+    FleetFit* m_fleetFit = nullptr;
+    FleetSearch* m_fleetSearch = nullptr;
+    MapLabels* m_mapLabels = nullptr;
 
     bool m_loadMaps = false;
     bool m_showCompleteTracks = false;
@@ -158,6 +175,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_raceMenu = nullptr;
     QMenu* m_gateMenu = nullptr;
+    QMenu* m_viewMenuWidget = nullptr;
+    QSpinBox* m_staleMinutesBox = nullptr;
     QAction* m_captureAction = nullptr;
     QLabel* m_attributionLabel = nullptr;
     QLabel* m_latLabel = nullptr;

@@ -4,7 +4,9 @@
 #include "race/ship.h"
 #include "ui/karte.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QDir>
 #include <QImage>
@@ -14,6 +16,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kFrameMs = 30;
+constexpr qint64 kLongestTickMs = 1000;
+
+} // namespace
 
 Replay::Replay(Karte* karte, QObject* parent)
     : QObject(parent)
@@ -22,6 +33,7 @@ Replay::Replay(Karte* karte, QObject* parent)
     , m_playButton(new QPushButton)
     , m_timeSlider(new QSlider(Qt::Horizontal))
     , m_animTimer(new QTimer(this))
+    , m_speedBox(new QComboBox)
     , m_playIcon(QStringLiteral("img/playbutton.png"))
     , m_pauseIcon(QStringLiteral("img/pausebutton.png"))
 {
@@ -33,7 +45,33 @@ Replay::Replay(Karte* karte, QObject* parent)
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     connect(m_timeSlider, &QSlider::valueChanged, this, &Replay::setUhrzeit);
     connect(m_playButton, &QPushButton::clicked, this, &Replay::animOnOff);
-    connect(m_animTimer, &QTimer::timeout, this, &Replay::advanceFrame);
+    connect(m_animTimer, &QTimer::timeout, this, &Replay::animationTick);
+
+    for (const PlaybackSpeed& speed : playbackSpeeds())
+        m_speedBox->addItem(speed.text);
+    m_speedBox->setCurrentIndex(m_speedIndex);
+    m_speedBox->setToolTip(QStringLiteral("Wiedergabegeschwindigkeit"));
+    // the map keeps the keys; the chooser is worked with the mouse or the menu
+    m_speedBox->setFocusPolicy(Qt::NoFocus);
+    connect(m_speedBox, &QComboBox::activated, this, [this](int index) {
+        setSpeedIndex(index);
+        emit speedChosen(index);
+    });
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    m_elapsed = [timer] { return timer->elapsed(); };
+}
+
+void Replay::setSpeedIndex(int index)
+{
+    if (index < 0 || index >= playbackSpeeds().size())
+        return;
+    const bool changed = index != m_speedIndex;
+    m_speedIndex = index;
+    m_clock.setSpeed(playbackSpeeds().at(index));
+    m_speedBox->setCurrentIndex(index);
+    if (changed)
+        emit speedChanged(index);
 }
 
 void Replay::setTimeRange(int minimum, int maximum)
@@ -62,6 +100,7 @@ void Replay::setUhrzeit(int tstamp)
             if (!ship->hasFixes || ship->fixCount <= 0)
                 continue;
             const std::optional<TrackFix> position = ship->positionAt(t);
+            ship->fixAge = fixAgeAt(*ship->displayTrack, t, m_staleSeconds);
             if (position) {
                 ship->current = position;
                 ship->replayTime = t;
@@ -85,8 +124,10 @@ void Replay::setUhrzeit(int tstamp)
 void Replay::animOnOff()
 {
     if (!m_animating && m_timeSlider->maximum() != 0) {
-        m_animTimer->setInterval(30);
+        m_animTimer->setInterval(kFrameMs);
         m_animTimer->start();
+        m_clock.reset();
+        m_lastTickMs = m_elapsed();
         m_playButton->setIcon(m_pauseIcon);
         m_playButton->setToolTip(QStringLiteral("Animation beenden"));
         m_animating = true;
@@ -101,7 +142,25 @@ void Replay::animOnOff()
 
 void Replay::advanceFrame()
 {
-    const qint64 v = qint64(m_timeSlider->value()) + 10;
+    moveBy(10);
+}
+
+void Replay::animationTick()
+{
+    const qint64 now = m_elapsed();
+    // A captured movie gets one frame per step at even race time; a stall (a suspended
+    // machine, a slow disk) would otherwise jump far ahead.
+    const qint64 elapsed
+        = m_capturing ? kFrameMs : std::clamp<qint64>(now - m_lastTickMs, 0, kLongestTickMs);
+    m_lastTickMs = now;
+    const int seconds = m_clock.advance(elapsed);
+    if (seconds > 0)
+        moveBy(seconds);
+}
+
+void Replay::moveBy(qint64 seconds)
+{
+    const qint64 v = qint64(m_timeSlider->value()) + seconds;
     if (v < m_timeSlider->maximum()) {
         m_timeSlider->setValue(static_cast<int>(v));
     } else {

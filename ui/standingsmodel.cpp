@@ -3,6 +3,7 @@
 #include "race/standingscsv.h"
 
 #include <QDateTime>
+#include <QFont>
 
 namespace {
 
@@ -120,6 +121,14 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
+    const auto stale = m_staleAge.constFind(row.id);
+    if (role == Qt::FontRole && stale != m_staleAge.constEnd()) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (role == Qt::DisplayRole && column == Name && stale != m_staleAge.constEnd())
+        return QStringLiteral("%1 (%2)").arg(row.name, *stale);
     if (role != Qt::DisplayRole && role != kSortRole)
         return QVariant();
     const bool sort = role == kSortRole;
@@ -203,4 +212,12 @@ bool StandingsSort::lessThan(const QModelIndex& left, const QModelIndex& right) 
     if (x != y)
         return x < y;
     return left.row() < right.row();
+}
+
+void StandingsModel::setStale(const QHash<int, QString>& ageByShipId)
+{
+    if (ageByShipId == m_staleAge)
+        return;
+    m_staleAge = ageByShipId;
+    emit layoutChanged();
 }

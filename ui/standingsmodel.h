@@ -3,6 +3,7 @@
 #include "race/standings.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QSortFilterProxyModel>
 
 // The standings as a tree: one row per class in fleet order, its boats below it. The
@@ -28,6 +29,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     bool isClassRow(const QModelIndex& index) const;
+    // Boats whose newest fix is older than the stale threshold, with its age as text; they
+    // are shown in italics with the age after the name, as the map shows them.
+    void setStale(const QHash<int, QString>& ageByShipId);
 
 signals:
     // the classes or their boats changed, not only the figures
@@ -42,6 +46,7 @@ private:
 
     QVector<ClassGroup> m_classes;
     int m_gateCount = 0;
+    QHash<int, QString> m_staleAge;
 };
 
 // Sorts the boats of each class by a column; the classes stay in fleet order and boats

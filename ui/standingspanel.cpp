@@ -142,7 +142,32 @@ void StandingsPanel::refresh()
         QStringLiteral("Rangliste am %1")
             .arg(QDateTime::fromSecsSinceEpoch(m_time, Qt::LocalTime)
                      .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
-    m_model->setStandings(standingsAt(m_time), m_standings.course().size());
+    const QVector<StandingsRow> rows = standingsAt(m_time);
+    m_rankById.clear();
+    for (const StandingsRow& row : rows)
+        m_rankById.insert(row.id, row.rank);
+    QHash<int, QString> staleAge;
+    if (m_regatta) {
+        for (const Ship* ship : std::as_const(m_regatta->ships)) {
+            const FixAge age = fixAgeAt(ship->track, m_time, m_staleSeconds);
+            if (age.known && age.stale)
+                staleAge.insert(ship->id, fixAgeText(age.seconds));
+        }
+    }
+    m_model->setStale(staleAge);
+    m_model->setStandings(rows, m_standings.course().size());
+}
+
+std::optional<int> StandingsPanel::rankOf(int shipId) const
+{
+    const auto it = m_rankById.constFind(shipId);
+    return it == m_rankById.constEnd() ? std::nullopt : std::optional<int>(*it);
+}
+
+void StandingsPanel::setStaleSeconds(int seconds)
+{
+    m_staleSeconds = seconds;
+    schedule();
 }
 
 void StandingsPanel::spanClassRows()

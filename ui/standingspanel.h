@@ -1,6 +1,10 @@
 #pragma once
 
+#include "race/fixage.h"
 #include "race/standings.h"
+
+#include <QHash>
+#include <optional>
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +29,11 @@ public:
     QVector<StandingsRow> standingsAt(int t);
     const Course& course() const { return m_standings.course(); }
     int time() const { return m_time; }
+
+    // Overall place of a boat in the standings last shown, or nothing.
+    std::optional<int> rankOf(int shipId) const;
+    // Boats whose newest fix is older than this are marked stale.
+    void setStaleSeconds(int seconds);
 
     QTreeView* view() const { return m_view; }
     StandingsModel* model() const { return m_model; }
@@ -62,6 +71,8 @@ private:
     QTreeView* m_view = nullptr;
     StandingsModel* m_model = nullptr;
     StandingsSort* m_sort = nullptr;
+    QHash<int, int> m_rankById;
+    int m_staleSeconds = kDefaultStaleSeconds;
 };
 
 // Boats of the race model as the standings see them.

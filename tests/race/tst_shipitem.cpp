@@ -143,6 +143,7 @@ private slots:
     void trackLine_data();
     void trackLine();
     void hiddenBoatIsPlacedButNotDrawn();
+    void staleBoatIsHollowWithItsAge();
     void tintMatchesThePainter_data();
     void tintMatchesThePainter();
 };
@@ -255,25 +256,38 @@ void TestShipItem::trackLine_data()
     QTest::addColumn<int>("replayTime");
     QTest::addColumn<bool>("completeTrack");
     QTest::addColumn<QList<int>>("fixesDrawn"); // after the boat, newest first
+    QTest::addColumn<int>("tailSeconds");
 
     const QList<int> hourly { 0, 3600, 7200, 10800, 14400, 18000, 21600, 25200 };
     QTest::newRow("between fix 5 and 6") << hourly << 19000 << true
-                                         << QList<int> { 5, 4, 3, 2, 1, 0 };
+                                         << QList<int> { 5, 4, 3, 2, 1, 0 } << kDefaultTailSeconds;
     QTest::newRow("exactly at fix 5, the boat is fix 5") << hourly << 18000 << true
-                                                         << QList<int> { 4, 3, 2, 1, 0 };
+                                                         << QList<int> { 4, 3, 2, 1, 0 } << kDefaultTailSeconds;
 
     const int t = 100000;
     const QList<int> spaced { t - 20000, t - 11000, t - 7000, t - 100, t + 500 };
     QTest::newRow("recent only: the leg crossing three hours is whole")
-        << spaced << t << false << QList<int> { 3, 2, 1 };
+        << spaced << t << false << QList<int> { 3, 2, 1 } << kDefaultTailSeconds;
     QTest::newRow("complete track past three hours") << spaced << t << true
-                                                     << QList<int> { 3, 2, 1, 0 };
+                                                     << QList<int> { 3, 2, 1, 0 } << kDefaultTailSeconds;
     QTest::newRow("recent only, boat on a fix older than three hours")
-        << QList<int> { t - 20000, t - 11000 } << t << false << QList<int> {};
+        << QList<int> { t - 20000, t - 11000 } << t << false << QList<int> {} << kDefaultTailSeconds;
     QTest::newRow("recent only, a fix out of order: the walk stops at the first old leg")
         << QList<int> { t - 20000, t - 19000, t - 18000, t - 17000, t - 5000, t - 11000,
                         t - 100, t + 500 }
-        << t << false << QList<int> { 6, 5 };
+        << t << false << QList<int> { 6, 5 } << kDefaultTailSeconds;
+
+    QTest::newRow("one hour: the leg crossing one hour is whole")
+        << spaced << t << false << QList<int> { 3, 2 } << 3600;
+    QTest::newRow("six hours reach back to the first fix")
+        << spaced << t << false << QList<int> { 3, 2, 1, 0 } << 21600;
+    QTest::newRow("24 hours") << spaced << t << false << QList<int> { 3, 2, 1, 0 } << 86400;
+    QTest::newRow("one hour, exactly on a fix an hour back")
+        << QList<int> { t - 7200, t - 3600, t - 1800, t - 100, t + 500 } << t << false
+        << QList<int> { 3, 2, 1 } << 3600;
+    QTest::newRow("off: no line at all") << spaced << t << false << QList<int> {} << 0;
+    QTest::newRow("complete wins over off") << spaced << t << true << QList<int> { 3, 2, 1, 0 }
+                                            << 0;
 }
 
 void TestShipItem::trackLine()
@@ -282,6 +296,7 @@ void TestShipItem::trackLine()
     QFETCH(int, replayTime);
     QFETCH(bool, completeTrack);
     QFETCH(QList<int>, fixesDrawn);
+    QFETCH(int, tailSeconds);
 
     const TestView view;
     QList<TrackFix> fixes;
@@ -291,13 +306,47 @@ void TestShipItem::trackLine()
     Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
     loadFixes(ship, fixes);
     ship.completeTrack = completeTrack;
+    ship.tailSeconds = tailSeconds;
     replayTo(ship, replayTime, view.projection);
 
     QPolygonF expected;
-    expected << QPointF(ship.pixelPos);
+    if (completeTrack || tailSeconds > 0)
+        expected << QPointF(ship.pixelPos);
     for (int i : fixesDrawn)
         expected << QPointF(view.pixel(fixes.at(i)));
     QCOMPARE(ship.trackPath, expected);
+
+    // the tail follows a change of length at the next placement
+    ship.tailSeconds = kDefaultTailSeconds;
+    replayTo(ship, replayTime, view.projection);
+    if (!completeTrack && tailSeconds == 0)
+        QVERIFY(ship.trackPath.size() > 1);
+}
+
+void TestShipItem::staleBoatIsHollowWithItsAge()
+{
+    const TestView view;
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    ship.strip = solidStrip();
+    loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
+    ship.fixAge = fixAgeAt(ship.track, 2000 + 3 * 3600 + 20 * 60, kDefaultStaleSeconds);
+    QVERIFY(ship.fixAge.stale);
+    replayTo(ship, 2000 + 3 * 3600 + 20 * 60, view.projection);
+    QCOMPARE(ship.labelText(), QStringLiteral("vor 3 h 20 min"));
+
+    const QImage image = render(ship);
+    // the rim in the boat's colour, the middle open (off row 300, where the track runs)
+    QCOMPARE(image.pixelColor(384, 290), kBoatColour);
+    QCOMPARE(image.pixelColor(385, 290), kBoatColour);
+    QCOMPARE(image.pixelColor(395, 284), kBoatColour);
+    QVERIFY(image.pixelColor(395, 292) != kBoatColour);
+    QVERIFY(image.pixelColor(392, 310) != kBoatColour);
+
+    // a fresh fix again: solid
+    ship.fixAge = fixAgeAt(ship.track, 2000 + 3600, kDefaultStaleSeconds);
+    replayTo(ship, 2000 + 3600, view.projection);
+    QCOMPARE(render(ship).pixelColor(395, 292), kBoatColour);
+    QCOMPARE(ship.labelText(), QStringLiteral("0.0"));
 }
 
 void TestShipItem::hiddenBoatIsPlacedButNotDrawn()

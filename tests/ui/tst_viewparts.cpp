@@ -1,0 +1,355 @@
+// The replay controls followers expect: speed, tail length, fleet search, fitting the
+// fleet, stale boats and labels that give way, in a window with a race loaded.
+#include "racefixture.h"
+
+#include "map/projection.h"
+#include "ui/fleetfit.h"
+#include "ui/fleetsearch.h"
+#include "ui/maplabels.h"
+#include "ui/viewmenu.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace racefixture;
+
+namespace {
+
+constexpr int kLatest = kT0 + 20000;
+
+// Boats 1 and 2 in class A sail the whole time, boat 3 (class B) stops reporting early;
+// far apart, so the fleet spans more than the start view.
+void addFleet(RaceFixture& f, int followed = 0)
+{
+    QList<Fix> east;
+    QList<Fix> north;
+    for (int k = 0; k <= 20; ++k) {
+        east << Fix { kT0 + 1000 * k, kLat, kLng - 0.3 + 0.03 * k };
+        north << Fix { kT0 + 1000 * k, kLat - 0.4 + 0.005 * k, kLng + 0.6 };
+    }
+    f.addBoat({ 1, "A", "GER 11", "#ff0000", true, followed == 1, east });
+    f.addBoat({ 2, "A", "CRO 22", "#0000ff", true, followed == 2, north });
+    f.addBoat({ 3, "B", "ITA 33", "#00a000", true, followed == 3,
+                { { kT0, kLat + 0.3, kLng - 0.2 }, { kT0 + 3000, kLat + 0.35, kLng - 0.2 } } });
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+    qint64 now = 1000;
+    std::function<qint64()> source()
+    {
+        return [this] { return now; };
+    }
+};
+
+bool inView(const MainWindow& w, const Ship* ship)
+{
+    const QRect view = w.karte()->viewport()->rect();
+    return view.contains(ship->pixelPos);
+}
+
+} // namespace
+
+class TestViewParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void animationAdvancesBySpeed_data();
+    void animationAdvancesBySpeed();
+    void captureTakesEvenSteps();
+    void speedIsRemembered();
+
+    void tailLengthPerRace();
+
+    void searchFiltersTheList();
+    void returnFollowsFirstMatch();
+
+    void fleetInViewAtStartAndOnDemand();
+
+    void staleBoatMarked();
+    void hoveredBoatShowsItsName();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestViewParts::initTestCase()
+{
+    // the per-user settings of these runs stay in a scratch folder
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    QSettings(QStringLiteral("Marivo"), QStringLiteral("Marivo")).clear();
+}
+
+void TestViewParts::animationAdvancesBySpeed_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QList<int>>("frameMs");
+    QTest::addColumn<int>("advanced");
+
+    QTest::newRow("live: one second after a second of frames")
+        << 0 << QList<int> { 30, 500, 470 } << 1;
+    QTest::newRow("the old speed, even frames") << 2 << QList<int> { 30, 30, 30 } << 30;
+    QTest::newRow("the old speed, a slow frame moves further") << 2 << QList<int> { 30, 90 } << 40;
+    QTest::newRow("one hour per second") << 5 << QList<int> { 30, 30 } << 216;
+    QTest::newRow("a stall counts as one second at most") << 5 << QList<int> { 60000 } << 3600;
+}
+
+void TestViewParts::animationAdvancesBySpeed()
+{
+    QFETCH(int, speed);
+    QFETCH(QList<int>, frameMs);
+    QFETCH(int, advanced);
+
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    Replay* replay = f.window->replay();
+    ManualClock clock;
+    replay->setElapsedSource(clock.source());
+    replay->setSpeedIndex(speed);
+    QCOMPARE(replay->speedBox()->currentIndex(), speed);
+    const int from = kT0 + 5000;
+    replay->timeSlider()->setValue(from);
+    replay->animOnOff();
+    for (int ms : frameMs) {
+        clock.now += ms;
+        replay->animationTick();
+    }
+    QCOMPARE(replay->timeSlider()->value(), from + advanced);
+    QVERIFY(replay->isAnimating());
+
+    // Page Up stays one step of ten seconds at every speed
+    replay->animOnOff();
+    QTest::keyClick(f.window->karte(), Qt::Key_PageUp);
+    QCOMPARE(replay->timeSlider()->value(), from + advanced + 10);
+}
+
+void TestViewParts::captureTakesEvenSteps()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    Replay* replay = f.window->replay();
+    ManualClock clock;
+    replay->setElapsedSource(clock.source());
+    replay->setSpeedIndex(1); // one minute per second: 1.8 s per 30 ms frame
+    replay->timeSlider()->setValue(kT0 + 5000);
+    replay->captureOnOff();
+    replay->animOnOff();
+    QStringList times;
+    for (int i = 0; i < 5; ++i) {
+        clock.now += 400; // saving a frame is slow
+        replay->animationTick();
+    }
+    const QStringList files
+        = QDir(QStringLiteral("movie")).entryList({ QStringLiteral("scene.*.jpg") }, QDir::Files);
+    replay->captureOnOff();
+    replay->animOnOff();
+    // one frame per step, each 1.8 s on (whole seconds carried): 5000 + 1, 3, 5, 7, 9
+    QCOMPARE(replay->timeSlider()->value(), kT0 + 5009);
+    QCOMPARE(files.size(), 5);
+}
+
+void TestViewParts::speedIsRemembered()
+{
+    {
+        RaceFixture f;
+        addFleet(f);
+        f.start();
+        QList<QAction*> speeds = f.window->viewMenu()->speedActions();
+        QCOMPARE(speeds.size(), 6);
+        QVERIFY(speeds.at(kDefaultSpeedIndex)->isChecked());
+        QCOMPARE(speeds.at(4)->shortcut(), QKeySequence(QStringLiteral("Ctrl+5")));
+        speeds.at(4)->trigger();
+        QCOMPARE(f.window->replay()->speedIndex(), 4);
+        QCOMPARE(f.window->replay()->speedBox()->currentIndex(), 4);
+    }
+    RaceFixture again;
+    addFleet(again);
+    again.start();
+    QCOMPARE(again.window->replay()->speedIndex(), 4);
+    QVERIFY(again.window->viewMenu()->speedActions().at(4)->isChecked());
+    again.window->viewMenu()->chooseSpeed(kDefaultSpeedIndex);
+}
+
+void TestViewParts::tailLengthPerRace()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.addBoat({ 21, "A", "1", "#ff00ff", true, false,
+                { { 1302906000, 43.5, 15.9 }, { 1302907000, 43.6, 15.9 } }, 21 });
+    f.start();
+    MainWindow& w = *f.window;
+    ViewMenu* menu = w.viewMenu();
+    QCOMPARE(menu->tailChoice(), kDefaultTailSeconds);
+    QCOMPARE(menu->tailActions().size(), 7);
+
+    menu->tailActions().at(1)->trigger(); // 1 h
+    QCOMPARE(menu->tailChoice(), 3600);
+    for (Ship* ship : f.regatta->ships)
+        QCOMPARE(ship->tailSeconds, 3600);
+
+    // "komplett" is the stored switch of the race
+    menu->tailActions().last()->trigger();
+    QVERIFY(w.completeTracksBox()->isChecked());
+    QCOMPARE(menu->tailChoice(), -1);
+    QVERIFY(menu->tailActions().last()->isChecked());
+    QSqlQuery stored(QStringLiteral("SELECT showcompletetracks FROM regatta WHERE id=%1")
+                         .arg(f.regatta->id));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), 1);
+
+    // the check box off again: the remembered length is back
+    w.completeTracksBox()->click();
+    QCOMPARE(menu->tailChoice(), 3600);
+    QVERIFY(menu->tailActions().at(1)->isChecked());
+    for (Ship* ship : f.regatta->ships)
+        QVERIFY(!ship->completeTrack);
+
+    // another race has its own length, the first one keeps its
+    f.action(w.raceMenu(), QStringLiteral("Siroccata 2011"))->trigger();
+    QCOMPARE(menu->tailChoice(), kDefaultTailSeconds);
+    menu->tailActions().at(0)->trigger(); // off
+    f.action(w.raceMenu(), QStringLiteral("Siroccata 2010"))->trigger();
+    QCOMPARE(menu->tailChoice(), 3600);
+    QCOMPARE(f.ship(1)->tailSeconds, 3600);
+}
+
+void TestViewParts::searchFiltersTheList()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    FleetSearch* search = f.window->fleetSearch();
+    QTreeView* view = f.window->iconSelector()->view;
+    const auto hidden = [&](int id) {
+        const QModelIndex row = f.ship(id)->treeIndex;
+        return view->isRowHidden(row.row(), row.parent());
+    };
+
+    search->setText(QStringLiteral("cro"));
+    QVERIFY(hidden(1));
+    QVERIFY(!hidden(2));
+    QVERIFY(hidden(3));
+    // a class without a match goes too
+    QVERIFY(view->isRowHidden(f.classRow(QStringLiteral("B")).row(), QModelIndex()));
+    QVERIFY(!view->isRowHidden(f.classRow(QStringLiteral("A")).row(), QModelIndex()));
+
+    search->setText(QStringLiteral("SKÎPPER 3"));
+    QVERIFY(hidden(1));
+    QVERIFY(!hidden(3));
+
+    search->clear();
+    QVERIFY(!hidden(1) && !hidden(2) && !hidden(3));
+}
+
+void TestViewParts::returnFollowsFirstMatch()
+{
+    RaceFixture f;
+    addFleet(f, 2);
+    f.start();
+    FleetSearch* search = f.window->fleetSearch();
+    search->setText(QStringLiteral("team"));
+    QTest::keyClick(search, Qt::Key_Return);
+    // boat 2 (CRO 22) comes first in the list and is followed already: it stays followed
+    QCOMPARE(search->firstMatch(), f.ship(2));
+    QVERIFY(f.ship(2)->follow);
+
+    search->setText(QStringLiteral("ita"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(f.ship(3)->follow);
+    QVERIFY(!f.ship(2)->follow);
+    QCOMPARE(f.window->karte()->latitude, f.ship(3)->current->lat);
+    QCOMPARE(f.window->karte()->longitude, f.ship(3)->current->lng);
+    QCOMPARE(RaceFixture::stored(3, "follow"), QStringLiteral("true"));
+
+    // nothing matches: nothing changes
+    search->setText(QStringLiteral("zzz"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(f.ship(3)->follow);
+}
+
+void TestViewParts::fleetInViewAtStartAndOnDemand()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    MainWindow& w = *f.window;
+    // the race opens at its end with every boat in view
+    QCOMPARE(w.replay()->timeSlider()->value(), kLatest);
+    for (Ship* ship : f.regatta->ships)
+        QVERIFY2(inView(w, ship), qPrintable(QString::number(ship->id)));
+    QVERIFY(w.karte()->zoom >= kMinZoom && w.karte()->zoom <= kMaxZoom);
+
+    // away and back with "Flotte zeigen"
+    w.karte()->setZoom(14);
+    w.karte()->pan(QPoint(3000, 0));
+    QVERIFY(!inView(w, f.ship(1)));
+    QAction* fit = w.viewMenu()->fitAction();
+    QCOMPARE(fit->shortcut(), QKeySequence(Qt::Key_F));
+    fit->trigger();
+    for (Ship* ship : f.regatta->ships)
+        QVERIFY(inView(w, ship));
+    const int fitted = w.karte()->zoom;
+
+    // a hidden boat does not count: the other two fit closer
+    f.ship(2)->show = false;
+    fit->trigger();
+    QVERIFY(w.karte()->zoom > fitted);
+    QVERIFY(inView(w, f.ship(1)) && inView(w, f.ship(3)));
+}
+
+void TestViewParts::staleBoatMarked()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    Replay* replay = f.window->replay();
+
+    // boat 3's last fix is at kT0 + 3000: stale once more than an hour has passed
+    replay->timeSlider()->setValue(kT0 + 3000 + 3600);
+    QVERIFY(!f.ship(3)->fixAge.stale);
+    replay->timeSlider()->setValue(kT0 + 3000 + 3601);
+    QVERIFY(f.ship(3)->fixAge.stale);
+    QVERIFY(!f.ship(1)->fixAge.stale);
+    QCOMPARE(f.ship(3)->labelText(), QStringLiteral("vor 1 h"));
+
+    // the threshold is a setting
+    f.window->staleMinutesBox()->setValue(120);
+    QVERIFY(!f.ship(3)->fixAge.stale);
+    f.window->staleMinutesBox()->setValue(60);
+    QVERIFY(f.ship(3)->fixAge.stale);
+}
+
+void TestViewParts::hoveredBoatShowsItsName()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    MainWindow& w = *f.window;
+    Ship* boat = f.ship(2);
+    f.sendMouse(QEvent::MouseMove, boat->pixelPos + QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w.mapLabels()->hoveredShip(), boat);
+    QVERIFY(boat->labelText().startsWith(QStringLiteral("Boot 2")));
+    QVERIFY(boat->labelShown || boat->hovered);
+
+    f.sendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
+    QVERIFY(!boat->hovered);
+    QVERIFY(!boat->labelText().startsWith(QStringLiteral("Boot 2")));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestViewParts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewparts.moc"
