@@ -3,6 +3,7 @@
 #include "ui/standingsmodel.h"
 #include "ui/standingspanel.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -51,6 +52,7 @@ private slots:
     void reckonsOnlyWhenShownAndOncePerTurn();
     void clickFollowsBoat();
     void exportWritesCsv();
+    void staleBoatMarked();
 };
 
 void TestStandingsPanel::showsClassesAndFollowsClock()
@@ -149,6 +151,28 @@ void TestStandingsPanel::exportWritesCsv()
     action->trigger();
     QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Rangliste exportieren"));
+}
+
+// At kT0 + 1140 boat 2's newest fix is 19 minutes old; with a threshold of a quarter of an
+// hour it is marked, at 30 minutes it is not.
+void TestStandingsPanel::staleBoatMarked()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    openStandings(f);
+    StandingsPanel* panel = f.window->standingsPanel();
+    QTreeView* view = panel->view();
+    f.window->replay()->timeSlider()->setValue(kT0 + 1140);
+    panel->setStaleSeconds(15 * 60);
+    QTRY_COMPARE(boatIndex(view, 2, StandingsModel::Name).data().toString(),
+                 QStringLiteral("Boot 2 (vor 19 min)"));
+    QVERIFY(boatIndex(view, 2, StandingsModel::Name).data(Qt::FontRole).value<QFont>().italic());
+
+    panel->setStaleSeconds(30 * 60);
+    QTRY_COMPARE(boatIndex(view, 2, StandingsModel::Name).data().toString(),
+                 QStringLiteral("Boot 2"));
+    QVERIFY(panel->rankOf(1).has_value());
 }
 
 QTEST_MAIN(TestStandingsPanel)
