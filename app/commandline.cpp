@@ -2,6 +2,7 @@
 
 #include "app/notify.h"
 #include "race/course.h"
+#include "race/gpxexport.h"
 #include "race/regatta.h"
 #include "race/standings.h"
 #include "race/standingscsv.h"
@@ -15,7 +16,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -64,6 +67,69 @@ bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
         return false;
     }
     return true;
+}
+
+// The catalogue entry of a race by name; null after reporting the known names.
+const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName, int* status)
+{
+    QStringList known;
+    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+        known << race->name;
+        if (race->name == raceName)
+            return race;
+    }
+    *status = fail(QStringLiteral("unknown race \"%1\" (known: %2)")
+                       .arg(raceName, known.join(QStringLiteral(", "))));
+    return nullptr;
+}
+
+// The boats of --boats in fleet-list order; all of them without the option.
+bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* problem)
+{
+    if (list.isNull())
+        return true;
+    QSet<int> wanted;
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = item.trimmed().toInt(&ok);
+        if (!ok) {
+            *problem = QStringLiteral("unreadable boat id \"%1\" in --boats").arg(item);
+            return false;
+        }
+        const bool known = std::any_of(boats.cbegin(), boats.cend(),
+                                       [id](const StandingsBoat& boat) { return boat.id == id; });
+        if (!known) {
+            *problem = QStringLiteral("no boat %1 in this race").arg(id);
+            return false;
+        }
+        wanted.insert(id);
+    }
+    boats.erase(std::remove_if(boats.begin(), boats.end(),
+                               [&](const StandingsBoat& boat) { return !wanted.contains(boat.id); }),
+                boats.end());
+    return true;
+}
+
+int runGpxExport(const QString& raceName, const QString& boatList, const QString& output)
+{
+    QString problem;
+    if (!openStore(&problem))
+        return fail(problem);
+    Regatta catalogue(nullptr, 0, 0);
+    int status = 0;
+    const RegattaEntry* entry = findRace(catalogue, raceName, &status);
+    if (!entry)
+        return status;
+    StoredFleet fleet = readStoredFleet(entry->eventId);
+    if (!fleet.ok)
+        return fail(QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+    if (!chooseBoats(fleet.boats, boatList, &problem))
+        return fail(problem);
+    const QByteArray gpx
+        = gpxDocument(raceName, fleet.boats, courseGates(entry->eventId, entry->taskId));
+    if (!writeOutput(output, gpx, &problem))
+        return fail(problem);
+    return 0;
 }
 
 int runStandings(const QString& raceName, const QString& at, const QString& output)
@@ -132,7 +198,8 @@ std::optional<int> parseTimeArgument(const QString& text)
 
 bool isCommandLine(int argc, char** argv)
 {
-    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h" };
+    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h",
+                                        "--export-gpx", "--boats" };
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         for (const QString& option : ours) {
@@ -174,7 +241,14 @@ int runCommandLine(int argc, char** argv)
                                     QStringLiteral("Writes the CSV to FILE instead of standard "
                                                    "output."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({ help, standingsOption, race, at, output });
+    const QCommandLineOption exportGpx(QStringLiteral("export-gpx"),
+                                       QStringLiteral("Writes the tracks of a race and its gates "
+                                                      "as GPX 1.1 to FILE."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption boats(QStringLiteral("boats"),
+                                   QStringLiteral("With --export-gpx: only these boats, by id."),
+                                   QStringLiteral("ID,ID..."));
+    parser.addOptions({ help, standingsOption, race, at, output, exportGpx, boats });
 
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -186,6 +260,21 @@ int runCommandLine(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"")
                         .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(exportGpx)) {
+        if (parser.isSet(standingsOption) || parser.isSet(at) || parser.isSet(output))
+            return fail(QStringLiteral("--export-gpx goes with --race and --boats only"));
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return fail(QStringLiteral("--export-gpx needs --race NAME"));
+        if (parser.value(exportGpx).isEmpty())
+            return fail(QStringLiteral("--export-gpx needs a FILE"));
+        const int status = runGpxExport(parser.value(race),
+                                        parser.isSet(boats) ? parser.value(boats) : QString(),
+                                        parser.value(exportGpx));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(boats))
+        return fail(QStringLiteral("--boats goes with --export-gpx"));
     if (!parser.isSet(standingsOption))
         return fail(QStringLiteral("--race, --at and --output go with --standings"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())

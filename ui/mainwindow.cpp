@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/gpxexport.h"
 #include "race/standingscsv.h"
 #include "store/database.h"
 #include "store/prefsstore.h"
@@ -54,6 +55,11 @@ MainWindow::MainWindow(QWidget* parent)
         return QFileDialog::getSaveFileName(this, QStringLiteral("Rangliste exportieren"),
                                             QStringLiteral("rangliste.csv"),
                                             QStringLiteral("CSV-Dateien (*.csv)"));
+    };
+    m_chooseGpxPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Tracks exportieren (GPX)"),
+                                            QStringLiteral("tracks.gpx"),
+                                            QStringLiteral("GPX-Dateien (*.gpx)"));
     };
 
     m_scheme = new Scheme(this);
@@ -344,6 +350,8 @@ void MainWindow::buildMenus()
     m_fileMenu->addAction(m_captureAction);
     QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Rangliste exportieren..."));
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
+    QAction* gpxAction = m_fileMenu->addAction(QStringLiteral("Tracks exportieren (GPX)..."));
+    connect(gpxAction, &QAction::triggered, this, &MainWindow::exportGpx);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(quitAction);
     m_raceMenu = menuBar()->addMenu(tr("&Regatten"));
@@ -590,6 +598,31 @@ void MainWindow::exportStandings()
     failure.icon = QMessageBox::Critical;
     failure.title = QStringLiteral("Rangliste exportieren");
     failure.text = QStringLiteral("Die Rangliste konnte nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, file.errorString());
+    failure.buttons = QMessageBox::Ok;
+    notify::show(failure);
+}
+
+void MainWindow::exportGpx()
+{
+    if (!m_regatta)
+        return;
+    const QString path = m_chooseGpxPath();
+    if (path.isEmpty())
+        return;
+    QVector<StandingsBoat> boats;
+    for (const Ship* ship : std::as_const(m_regatta->ships))
+        boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
+                       &ship->track });
+    const QByteArray gpx = gpxDocument(m_regatta->name, boats,
+                                       courseGates(m_regatta->eventId, m_regatta->taskId));
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(gpx) == gpx.size() && file.commit())
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Tracks exportieren (GPX)");
+    failure.text = QStringLiteral("Die Tracks konnten nicht gespeichert werden:\n%1\n%2")
                        .arg(path, file.errorString());
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);

@@ -82,6 +82,8 @@ public:
     void setExitProgram(std::function<void()> exit) { m_exitProgram = std::move(exit); }
     // Where "Rangliste exportieren..." writes; an empty answer cancels (tests replace it).
     void setExportPathChooser(std::function<QString()> choose) { m_chooseExportPath = std::move(choose); }
+    // Where "Tracks exportieren (GPX)..." writes; an empty answer cancels (tests replace it).
+    void setGpxPathChooser(std::function<QString()> choose) { m_chooseGpxPath = std::move(choose); }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
 
@@ -108,6 +110,7 @@ public slots:
     void toggleShowCompleteTracks();
     void toggleLookForUpdate();
     void exportStandings();
+    void exportGpx();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +145,7 @@ private:
     std::function<bool(const QUrl&)> m_openBrowser;
     std::function<void()> m_exitProgram;
     std::function<QString()> m_chooseExportPath;
+    std::function<QString()> m_chooseGpxPath;
 
     QSplitter* m_splitter = nullptr;
     Scheme* m_scheme = nullptr;

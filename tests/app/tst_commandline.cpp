@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -142,6 +143,8 @@ private slots:
     void standings();
     void newestFixByDefault();
     void writesOutputFile();
+    void exportGpx_data();
+    void exportGpx();
     void missingStore_data();
     void missingStore();
     void help();
@@ -281,6 +284,77 @@ void TestCommandLine::writesOutputFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kStandingsAt1722);
+}
+
+void TestCommandLine::exportGpx_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file"); // relative to the working directory
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("tracks"); // names in the file, in order
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList race = { "--race", "Siroccata 2010" };
+    const QStringList all = { "Jugo", "Maestral, Mare", "Bora", "Tramontana", "Lebic" };
+    QTest::newRow("every boat") << race << "tracks.gpx" << 0 << all << QByteArray();
+    QTest::newRow("chosen boats in fleet order")
+        << race + QStringList { "--boats", "5,6" } << "zwei.gpx" << 0
+        << QStringList { "Jugo", "Bora" } << QByteArray();
+    QTest::newRow("unknown boat") << race + QStringList { "--boats", "5,42" } << "x.gpx" << 2
+                                  << QStringList() << QByteArray("no boat 42");
+    QTest::newRow("unreadable boat") << race + QStringList { "--boats", "5,x" } << "x.gpx" << 2
+                                     << QStringList() << QByteArray("unreadable boat id \"x\"");
+    QTest::newRow("unknown race") << QStringList { "--race", "Siroccata 2099" } << "x.gpx" << 2
+                                  << QStringList() << QByteArray("unknown race");
+    QTest::newRow("no race") << QStringList() << "x.gpx" << 2 << QStringList()
+                             << QByteArray("--export-gpx needs --race NAME");
+    QTest::newRow("unwritable file") << race << "no/such/folder/x.gpx" << 2 << QStringList()
+                                     << QByteArray("cannot write");
+    QTest::newRow("boats without export") << QStringList { "--standings", "--boats", "5" }
+                                          << QString() << 2 << QStringList()
+                                          << QByteArray("--boats goes with --export-gpx");
+}
+
+void TestCommandLine::exportGpx()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, tracks);
+    QFETCH(QByteArray, error);
+
+    const QString path = m_store->dir.filePath(file);
+    QFile::remove(path);
+    if (!file.isEmpty())
+        arguments << QStringLiteral("--export-gpx") << path;
+    const Run run = runBinary(m_store->dir.path(), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(error), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(file.isEmpty() || !QFileInfo::exists(path));
+        return;
+    }
+    QFile gpx(path);
+    QVERIFY(gpx.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&gpx);
+    QStringList names;
+    int points = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("trkpt"))
+            ++points;
+        if (xml.name() == QLatin1String("trk")) {
+            xml.readNextStartElement();
+            names << xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(names, tracks);
+    // boat 38's fixes stay out, as in the fleet list
+    QCOMPARE(points, tracks.size() == 5 ? int(std::size(kFixes)) - 2 : 24 + 7);
 }
 
 void TestCommandLine::missingStore_data()
