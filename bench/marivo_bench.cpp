@@ -14,6 +14,7 @@
 #include "ui/following.h"
 #include "ui/iconselector.h"
 #include "ui/mainwindow.h"
+#include "ui/racevideo.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 
@@ -352,6 +353,30 @@ int envInt(const char* name, int fallback)
 
 } // namespace
 
+// Ten seconds of video of the race at the default size, speed and rate, encoded to a file.
+double videoFramesPerSecond(const QString& dir, int* frames)
+{
+    Regatta race(nullptr, racefixture::kTask, racefixture::kEvent);
+    race.selectRegatta(race.findEntry(racefixture::kEvent, racefixture::kTask));
+    VideoSettings settings;
+    settings.from = bench.replayStart;
+    settings.to = bench.replayStart + int(settings.speed) * 10;
+    QString problem;
+    *frames = 0;
+    const auto start = Clock::now();
+    const VideoResult result = exportRaceVideo(
+        race, settings, QDir(dir).filePath(QStringLiteral("bench.mp4")),
+        [frames](int done, int) {
+            *frames = done;
+            return true;
+        },
+        &problem);
+    const double seconds = msSince(start) / 1000.0;
+    if (result != VideoResult::Done)
+        qFatal("bench: video export failed: %s", qPrintable(problem));
+    return *frames / seconds;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -407,10 +432,15 @@ int main(int argc, char** argv)
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
     std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
+    int videoFrames = 0;
+    const double fps = videoFramesPerSecond(scratch.path(), &videoFrames);
+    std::printf("race video: %d frames of 1280 x 720 rendered and encoded at %.1f frames/s\n",
+                videoFrames, fps);
     std::printf("replay_step_ms=%.2f goal=3\n", tails);
     std::printf("replay_step_full_ms=%.2f goal=10\n", full);
     std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
     std::printf("ingest_ratio=%.2f goal=2\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
     std::printf("bytes_per_fix=%.1f goal=64\n", bench.bytesPerFix);
+    std::printf("video_fps=%.1f goal=25\n", fps);
     return 0;
 }

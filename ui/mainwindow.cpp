@@ -19,6 +19,7 @@
 #include "ui/replay.h"
 #include "ui/scheme.h"
 #include "ui/standingspanel.h"
+#include "ui/videoprogress.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -60,6 +61,11 @@ MainWindow::MainWindow(QWidget* parent)
         return QFileDialog::getSaveFileName(this, QStringLiteral("Tracks exportieren (GPX)"),
                                             QStringLiteral("tracks.gpx"),
                                             QStringLiteral("GPX-Dateien (*.gpx)"));
+    };
+    m_chooseVideoPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Video exportieren"),
+                                            QStringLiteral("regatta.mp4"),
+                                            QStringLiteral("MP4-Videos (*.mp4)"));
     };
 
     m_scheme = new Scheme(this);
@@ -352,6 +358,8 @@ void MainWindow::buildMenus()
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
     QAction* gpxAction = m_fileMenu->addAction(QStringLiteral("Tracks exportieren (GPX)..."));
     connect(gpxAction, &QAction::triggered, this, &MainWindow::exportGpx);
+    QAction* videoAction = m_fileMenu->addAction(QStringLiteral("Video exportieren..."));
+    connect(videoAction, &QAction::triggered, this, &MainWindow::exportVideo);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(quitAction);
     m_raceMenu = menuBar()->addMenu(tr("&Regatten"));
@@ -624,6 +632,28 @@ void MainWindow::exportGpx()
     failure.title = QStringLiteral("Tracks exportieren (GPX)");
     failure.text = QStringLiteral("Die Tracks konnten nicht gespeichert werden:\n%1\n%2")
                        .arg(path, file.errorString());
+    failure.buttons = QMessageBox::Ok;
+    notify::show(failure);
+}
+
+void MainWindow::exportVideo()
+{
+    if (!m_regatta)
+        return;
+    const QString path = m_chooseVideoPath();
+    if (path.isEmpty())
+        return;
+    QString problem;
+    const VideoResult result = exportVideoWithProgress(this, m_regatta->taskId,
+                                                       m_regatta->eventId, VideoSettings(), path,
+                                                       &problem);
+    if (result != VideoResult::Failed)
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Video exportieren");
+    failure.text = QStringLiteral("Das Video konnte nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, problem);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }

@@ -84,6 +84,8 @@ public:
     void setExportPathChooser(std::function<QString()> choose) { m_chooseExportPath = std::move(choose); }
     // Where "Tracks exportieren (GPX)..." writes; an empty answer cancels (tests replace it).
     void setGpxPathChooser(std::function<QString()> choose) { m_chooseGpxPath = std::move(choose); }
+    // Where "Video exportieren..." writes; an empty answer cancels (tests replace it).
+    void setVideoPathChooser(std::function<QString()> choose) { m_chooseVideoPath = std::move(choose); }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
 
@@ -111,6 +113,7 @@ public slots:
     void toggleLookForUpdate();
     void exportStandings();
     void exportGpx();
+    void exportVideo();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -146,6 +149,7 @@ private:
     std::function<void()> m_exitProgram;
     std::function<QString()> m_chooseExportPath;
     std::function<QString()> m_chooseGpxPath;
+    std::function<QString()> m_chooseVideoPath;
 
     QSplitter* m_splitter = nullptr;
     Scheme* m_scheme = nullptr;
