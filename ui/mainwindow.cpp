@@ -19,6 +19,7 @@
 #include "ui/replay.h"
 #include "ui/scheme.h"
 #include "ui/standingspanel.h"
+#include "ui/chartspanel.h"
 #include "ui/videoprogress.h"
 #include "ui/windowsettings.h"
 
@@ -85,6 +86,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_standingsPanel = new StandingsPanel;
     m_tabs->addTab(m_iconSelector, QStringLiteral("Teilnehmer"));
     m_tabs->addTab(m_standingsPanel, QStringLiteral("Rangliste"));
+    m_chartsPanel = new ChartsPanel;
+    m_tabs->addTab(m_chartsPanel, QStringLiteral("Diagramme"));
     m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
     // without this the splitter keeps the panel at its content width instead of a strip
     m_tabs->setMinimumWidth(1);
@@ -119,6 +122,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
     connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
+    connect(m_replay->timeSlider(), &QSlider::valueChanged, m_chartsPanel,
+            &ChartsPanel::setReplayTime);
+    connect(m_chartsPanel, &ChartsPanel::timeClicked, m_replay->timeSlider(), &QSlider::setValue);
     connect(m_client, &TrackClient::positionsStored, this, [this] {
         m_lastQueryLabel->setText(
             QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
@@ -150,6 +156,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_following->setRegatta(race);
     m_choosers->setRegatta(race);
     m_standingsPanel->setRegatta(race);
+    m_chartsPanel->setRegatta(race);
     connectRegatta();
     loadPrefs();
     m_choosers->fillRaceMenu(race->races, eventId, taskId);
@@ -165,6 +172,8 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
     connect(m_regatta, &Regatta::shipsUpdated, m_standingsPanel, &StandingsPanel::fleetChanged);
     connect(m_regatta, &Regatta::gatesChanged, m_standingsPanel, &StandingsPanel::courseChanged);
+    connect(m_regatta, &Regatta::shipsUpdated, m_chartsPanel, &ChartsPanel::fleetChanged);
+    connect(m_regatta, &Regatta::gatesChanged, m_chartsPanel, &ChartsPanel::courseChanged);
     connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
     // after the load that met the damage has finished, never inside it
     connect(m_regatta, &Regatta::storeDamaged, this, &MainWindow::storeDamaged,

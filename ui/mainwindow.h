@@ -24,6 +24,7 @@ class QUrl;
 class Replay;
 class Scheme;
 class StandingsPanel;
+class ChartsPanel;
 class Ship;
 class TrackClient;
 struct RegattaEntry;
@@ -53,6 +54,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* settingsPage() const { return m_settingsPage; }
     StandingsPanel* standingsPanel() const { return m_standingsPanel; }
+    ChartsPanel* chartsPanel() const { return m_chartsPanel; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* raceMenu() const { return m_raceMenu; }
     QMenu* gateMenu() const { return m_gateMenu; }
@@ -158,6 +160,7 @@ private:
     IconSelector* m_iconSelector = nullptr;
     QWidget* m_settingsPage = nullptr;
     StandingsPanel* m_standingsPanel = nullptr;
+    ChartsPanel* m_chartsPanel = nullptr;
     QLabel* m_lastQueryLabel = nullptr;
     QCheckBox* m_autoLoadBox = nullptr;
     QCheckBox* m_loadMapsBox = nullptr;
