@@ -15,6 +15,10 @@
 #include "ui/iconselector.h"
 #include "ui/mainwindow.h"
 #include "ui/racevideo.h"
+#include "race/chartseries.h"
+#include "race/course.h"
+#include "race/gatetable.h"
+#include "race/standings.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 
@@ -353,6 +357,38 @@ int envInt(const char* name, int fallback)
 
 } // namespace
 
+// Both charts drawn afresh from the loaded race: every boat's speed and the race graph of the
+// largest class.
+double chartsMs()
+{
+    QVector<StandingsBoat> boats;
+    QMap<QString, int> classes;
+    for (const Ship* ship : bench.regatta->ships) {
+        boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
+                       &ship->track });
+        ++classes[ship->klasse];
+    }
+    QString largest = classes.firstKey();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+        if (it.value() > classes.value(largest))
+            largest = it.key();
+    }
+    const auto start = Clock::now();
+    Standings standings;
+    standings.setCourse(Course(courseGates(racefixture::kEvent, racefixture::kTask)),
+                        bench.regatta->von);
+    size_t points = 0;
+    for (const StandingsBoat& boat : std::as_const(boats))
+        points += size_t(speedSeries(*boat.track).size());
+    const int last = racefixture::kFirstFix
+        + (racefixture::kFixesPerBoat - 1) * racefixture::kFixInterval;
+    for (const auto& line :
+         distanceToLeaderSeries(standings, boats, largest, racefixture::kFirstFix, last, 400))
+        points += size_t(line.size());
+    benchmark::DoNotOptimize(points);
+    return msSince(start);
+}
+
 // Ten seconds of video of the race at the default size, speed and rate, encoded to a file.
 double videoFramesPerSecond(const QString& dir, int* frames)
 {
@@ -432,6 +468,9 @@ int main(int argc, char** argv)
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
     std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
+    const double charts = chartsMs();
+    std::printf("charts: speed of every boat and the race graph of the largest class in %.0f ms\n",
+                charts);
     int videoFrames = 0;
     const double fps = videoFramesPerSecond(scratch.path(), &videoFrames);
     std::printf("race video: %d frames of 1280 x 720 rendered and encoded at %.1f frames/s\n",
@@ -442,5 +481,6 @@ int main(int argc, char** argv)
     std::printf("ingest_ratio=%.2f goal=2\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
     std::printf("bytes_per_fix=%.1f goal=64\n", bench.bytesPerFix);
     std::printf("video_fps=%.1f goal=25\n", fps);
+    std::printf("charts_ms=%.0f goal=1000\n", charts);
     return 0;
 }
