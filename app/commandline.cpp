@@ -267,6 +267,11 @@ bool isCommandLine(int argc, char** argv)
 
 int runCommandLine(int argc, char** argv)
 {
+    // standard error carries our own lines only: progress and the one line of a failure
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "marivo: %s\n", text.toLocal8Bit().constData());
+    });
     // the video draws with the map's widgets, on no display
     bool video = false;
     for (int i = 1; i < argc; ++i) {

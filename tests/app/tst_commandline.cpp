@@ -411,8 +411,8 @@ void TestCommandLine::exportVideo()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QByteArray());
     if (exitCode != 0) {
-        // progress may have been shown before the failure; the reason is the last line
-        QVERIFY2(run.err.trimmed().split('\n').last().contains(error), run.err.constData());
+        QVERIFY2(run.err.contains(error), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(file.isEmpty() || !QFileInfo::exists(path));
         return;
     }
