@@ -10,6 +10,7 @@
 #include "ui/videoencoder.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -172,28 +173,27 @@ void RaceVideo::drawOverlay(QPainter& painter, int t)
 
     if (m_standings.course().isEmpty())
         return;
-    QStringList lines;
-    QString klasse;
-    int shown = 0;
-    bool first = true;
+    // rows come in overall order; each class gets its leaders under its name, in class order
+    QStringList classes;
+    QHash<QString, QStringList> leaders;
     for (const StandingsRow& row : m_standings.compute(m_boats, t)) {
-        if (first || row.klasse != klasse) {
-            // rows come in overall order, so a class can reappear; show each once
-            if (!first && lines.contains(row.klasse))
-                continue;
-            klasse = row.klasse;
-            lines << row.klasse;
-            shown = 0;
-            first = false;
-        }
-        if (row.status == BoatStatus::NoFixes || shown >= kLeadersPerClass)
+        QStringList& own = leaders[row.klasse];
+        if (!classes.contains(row.klasse))
+            classes << row.klasse;
+        if (row.status == BoatStatus::NoFixes || own.size() >= kLeadersPerClass)
             continue;
-        ++shown;
         const QString figure = row.status == BoatStatus::Finished
             ? QStringLiteral("im Ziel")
             : row.dtfNm ? QStringLiteral("%1 sm").arg(*row.dtfNm, 0, 'f', 1) : QString();
-        lines << QStringLiteral("  %1. %2  %3").arg(row.classRank).arg(row.name, figure);
+        own << QStringLiteral("  %1. %2  %3").arg(row.classRank).arg(row.name, figure);
     }
+    QStringList lines;
+    for (const QString& klasse : std::as_const(classes)) {
+        if (!leaders[klasse].isEmpty())
+            lines << klasse << leaders[klasse];
+    }
+    if (lines.isEmpty())
+        return;
     int width = 0;
     for (const QString& text : std::as_const(lines))
         width = std::max(width, metrics.horizontalAdvance(text));
