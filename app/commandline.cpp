@@ -2,12 +2,15 @@
 
 #include "app/notify.h"
 #include "race/course.h"
+#include "race/gpxexport.h"
 #include "race/regatta.h"
 #include "race/standings.h"
 #include "race/standingscsv.h"
 #include "race/storedfleet.h"
+#include "ui/racevideo.h"
 
 #include <QCommandLineParser>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -15,9 +18,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -64,6 +70,120 @@ bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
         return false;
     }
     return true;
+}
+
+// The catalogue entry of a race by name; null after reporting the known names.
+const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName, int* status)
+{
+    QStringList known;
+    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+        known << race->name;
+        if (race->name == raceName)
+            return race;
+    }
+    *status = fail(QStringLiteral("unknown race \"%1\" (known: %2)")
+                       .arg(raceName, known.join(QStringLiteral(", "))));
+    return nullptr;
+}
+
+// The boats of --boats in fleet-list order; all of them without the option.
+bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* problem)
+{
+    if (list.isNull())
+        return true;
+    QSet<int> wanted;
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int id = item.trimmed().toInt(&ok);
+        if (!ok) {
+            *problem = QStringLiteral("unreadable boat id \"%1\" in --boats").arg(item);
+            return false;
+        }
+        const bool known = std::any_of(boats.cbegin(), boats.cend(),
+                                       [id](const StandingsBoat& boat) { return boat.id == id; });
+        if (!known) {
+            *problem = QStringLiteral("no boat %1 in this race").arg(id);
+            return false;
+        }
+        wanted.insert(id);
+    }
+    boats.erase(std::remove_if(boats.begin(), boats.end(),
+                               [&](const StandingsBoat& boat) { return !wanted.contains(boat.id); }),
+                boats.end());
+    return true;
+}
+
+int runGpxExport(const QString& raceName, const QString& boatList, const QString& output)
+{
+    QString problem;
+    if (!openStore(&problem))
+        return fail(problem);
+    Regatta catalogue(nullptr, 0, 0);
+    int status = 0;
+    const RegattaEntry* entry = findRace(catalogue, raceName, &status);
+    if (!entry)
+        return status;
+    StoredFleet fleet = readStoredFleet(entry->eventId);
+    if (!fleet.ok)
+        return fail(QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+    if (!chooseBoats(fleet.boats, boatList, &problem))
+        return fail(problem);
+    const QByteArray gpx
+        = gpxDocument(raceName, fleet.boats, courseGates(entry->eventId, entry->taskId));
+    if (!writeOutput(output, gpx, &problem))
+        return fail(problem);
+    return 0;
+}
+
+// A time for --from or --to; false after reporting it.
+bool readTime(const QCommandLineParser& parser, const QCommandLineOption& option, int* time,
+              int* status)
+{
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
+    const std::optional<int> parsed = parseTimeArgument(text);
+    if (!parsed) {
+        *status = fail(QStringLiteral("unreadable time \"%1\" for --%2 (ISO 8601 with Z or an "
+                                      "offset, or Unix seconds)")
+                           .arg(text, option.names().constFirst()));
+        return false;
+    }
+    *time = *parsed;
+    return true;
+}
+
+int runVideoExport(const QString& raceName, const VideoSettings& settings, const QString& output)
+{
+    QString problem;
+    if (!openStore(&problem))
+        return fail(problem);
+    Regatta race(nullptr, 0, 0);
+    int status = 0;
+    const RegattaEntry* entry = findRace(race, raceName, &status);
+    if (!entry)
+        return status;
+    race.selectRegatta(const_cast<RegattaEntry*>(entry));
+    int shown = -1;
+    const VideoResult result = exportRaceVideo(
+        race, settings, output,
+        [&shown](int done, int total) {
+            const int percent = done * 100 / total;
+            if (percent != shown || done == total) {
+                shown = percent;
+                std::fprintf(stderr, "\rmarivo: frame %d of %d (%d%%)", done, total, percent);
+                if (done == total)
+                    std::fprintf(stderr, "\n");
+            }
+            return true;
+        },
+        &problem);
+    if (result != VideoResult::Done) {
+        if (shown >= 0)
+            std::fprintf(stderr, "\n");
+        return fail(problem);
+    }
+    return 0;
 }
 
 int runStandings(const QString& raceName, const QString& at, const QString& output)
@@ -132,7 +252,9 @@ std::optional<int> parseTimeArgument(const QString& text)
 
 bool isCommandLine(int argc, char** argv)
 {
-    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h" };
+    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h",
+                                        "--export-gpx", "--boats", "--export-video", "--from",
+                                        "--to", "--speed", "--fps", "--size" };
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         for (const QString& option : ours) {
@@ -145,7 +267,22 @@ bool isCommandLine(int argc, char** argv)
 
 int runCommandLine(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // standard error carries our own lines only: progress and the one line of a failure
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "marivo: %s\n", text.toLocal8Bit().constData());
+    });
+    // the video draws with the map's widgets, on no display
+    bool video = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        video = video || arg == "--export-video" || arg.startsWith("--export-video=");
+    }
+    if (video)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(video ? new QApplication(argc, argv)
+                                                        : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     // nothing here may wait for a click
     notify::setHandler([](const Message& message) {
         std::fprintf(stderr, "marivo: %s\n", message.text.toLocal8Bit().constData());
@@ -174,7 +311,36 @@ int runCommandLine(int argc, char** argv)
                                     QStringLiteral("Writes the CSV to FILE instead of standard "
                                                    "output."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({ help, standingsOption, race, at, output });
+    const QCommandLineOption exportGpx(QStringLiteral("export-gpx"),
+                                       QStringLiteral("Writes the tracks of a race and its gates "
+                                                      "as GPX 1.1 to FILE."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption boats(QStringLiteral("boats"),
+                                   QStringLiteral("With --export-gpx: only these boats, by id."),
+                                   QStringLiteral("ID,ID..."));
+    const QCommandLineOption exportVideo(QStringLiteral("export-video"),
+                                         QStringLiteral("Renders the replay of a race as an "
+                                                        "H.264 MP4 to FILE."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("With --export-video: where the video begins; "
+                                                 "the first fix if left out."),
+                                  QStringLiteral("TIME"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("With --export-video: where it ends; the last fix "
+                                               "if left out."),
+                                QStringLiteral("TIME"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("Seconds of race time per second of video "
+                                                  "(600)."),
+                                   QStringLiteral("SECONDS_PER_SECOND"));
+    const QCommandLineOption fps(QStringLiteral("fps"),
+                                 QStringLiteral("Frames per second (25)."), QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Frame size in pixels (1280x720)."),
+                                  QStringLiteral("WxH"));
+    parser.addOptions({ help, standingsOption, race, at, output, exportGpx, boats, exportVideo,
+                        from, to, speed, fps, size });
 
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -186,6 +352,72 @@ int runCommandLine(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"")
                         .arg(parser.positionalArguments().constFirst()));
+    const bool videoOptions = parser.isSet(from) || parser.isSet(to) || parser.isSet(speed)
+        || parser.isSet(fps) || parser.isSet(size);
+    if (parser.isSet(exportVideo)) {
+        if (parser.isSet(standingsOption) || parser.isSet(exportGpx) || parser.isSet(at)
+            || parser.isSet(output) || parser.isSet(boats))
+            return fail(QStringLiteral("--export-video goes with --race, --from, --to, --speed, "
+                                       "--fps and --size only"));
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return fail(QStringLiteral("--export-video needs --race NAME"));
+        if (parser.value(exportVideo).isEmpty())
+            return fail(QStringLiteral("--export-video needs a FILE"));
+        VideoSettings settings;
+        int status = 0;
+        if (!readTime(parser, from, &settings.from, &status)
+            || !readTime(parser, to, &settings.to, &status))
+            return status;
+        if (parser.isSet(from) && parser.isSet(to) && settings.to <= settings.from)
+            return fail(QStringLiteral("--to must come after --from"));
+        if (parser.isSet(speed)) {
+            bool ok = false;
+            settings.speed = parser.value(speed).toDouble(&ok);
+            if (!ok || !(settings.speed > 0) || settings.speed > 1e7)
+                return fail(QStringLiteral("unreadable --speed \"%1\" (seconds of race time "
+                                           "per second of video, above 0)")
+                                .arg(parser.value(speed)));
+        }
+        if (parser.isSet(fps)) {
+            bool ok = false;
+            settings.fps = parser.value(fps).toInt(&ok);
+            if (!ok || settings.fps < 1 || settings.fps > 120)
+                return fail(QStringLiteral("unreadable --fps \"%1\" (1 to 120)")
+                                .arg(parser.value(fps)));
+        }
+        if (parser.isSet(size)) {
+            static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+            const QRegularExpressionMatch match = pattern.match(parser.value(size));
+            const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+            const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+            // H.264 in 4:2:0 wants even sides
+            if (w < 16 || h < 16 || w > 7680 || h > 4320 || w % 2 || h % 2)
+                return fail(QStringLiteral("unreadable --size \"%1\" (WxH, even, e.g. 1280x720)")
+                                .arg(parser.value(size)));
+            settings.size = QSize(w, h);
+        }
+        status = runVideoExport(parser.value(race), settings, parser.value(exportVideo));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (videoOptions)
+        return fail(QStringLiteral("--from, --to, --speed, --fps and --size go with "
+                                   "--export-video"));
+    if (parser.isSet(exportGpx)) {
+        if (parser.isSet(standingsOption) || parser.isSet(at) || parser.isSet(output))
+            return fail(QStringLiteral("--export-gpx goes with --race and --boats only"));
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return fail(QStringLiteral("--export-gpx needs --race NAME"));
+        if (parser.value(exportGpx).isEmpty())
+            return fail(QStringLiteral("--export-gpx needs a FILE"));
+        const int status = runGpxExport(parser.value(race),
+                                        parser.isSet(boats) ? parser.value(boats) : QString(),
+                                        parser.value(exportGpx));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(boats))
+        return fail(QStringLiteral("--boats goes with --export-gpx"));
     if (!parser.isSet(standingsOption))
         return fail(QStringLiteral("--race, --at and --output go with --standings"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())

@@ -14,6 +14,11 @@
 #include "ui/following.h"
 #include "ui/iconselector.h"
 #include "ui/mainwindow.h"
+#include "ui/racevideo.h"
+#include "race/chartseries.h"
+#include "race/course.h"
+#include "race/gatetable.h"
+#include "race/standings.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 
@@ -355,6 +360,62 @@ int envInt(const char* name, int fallback)
 
 } // namespace
 
+// Both charts drawn afresh from the loaded race: every boat's speed and the race graph of the
+// largest class.
+double chartsMs()
+{
+    QVector<StandingsBoat> boats;
+    QMap<QString, int> classes;
+    for (const Ship* ship : bench.regatta->ships) {
+        boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
+                       &ship->track });
+        ++classes[ship->klasse];
+    }
+    QString largest = classes.firstKey();
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+        if (it.value() > classes.value(largest))
+            largest = it.key();
+    }
+    const auto start = Clock::now();
+    Standings standings;
+    standings.setCourse(Course(courseGates(racefixture::kEvent, racefixture::kTask)),
+                        bench.regatta->von);
+    size_t points = 0;
+    for (const StandingsBoat& boat : std::as_const(boats))
+        points += size_t(speedSeries(*boat.track).size());
+    const int last = racefixture::kFirstFix
+        + (racefixture::kFixesPerBoat - 1) * racefixture::kFixInterval;
+    for (const auto& line :
+         distanceToLeaderSeries(standings, boats, largest, racefixture::kFirstFix, last, 400))
+        points += size_t(line.size());
+    benchmark::DoNotOptimize(points);
+    return msSince(start);
+}
+
+// Ten seconds of video of the race at the default size, speed and rate, encoded to a file.
+double videoFramesPerSecond(const QString& dir, int* frames)
+{
+    Regatta race(nullptr, racefixture::kTask, racefixture::kEvent);
+    race.selectRegatta(race.findEntry(racefixture::kEvent, racefixture::kTask));
+    VideoSettings settings;
+    settings.from = bench.replayStart;
+    settings.to = bench.replayStart + int(settings.speed) * 10;
+    QString problem;
+    *frames = 0;
+    const auto start = Clock::now();
+    const VideoResult result = exportRaceVideo(
+        race, settings, QDir(dir).filePath(QStringLiteral("bench.mp4")),
+        [frames](int done, int) {
+            *frames = done;
+            return true;
+        },
+        &problem);
+    const double seconds = msSince(start) / 1000.0;
+    if (result != VideoResult::Done)
+        qFatal("bench: video export failed: %s", qPrintable(problem));
+    return *frames / seconds;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -410,10 +471,19 @@ int main(int argc, char** argv)
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
     std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
+    const double charts = chartsMs();
+    std::printf("charts: speed of every boat and the race graph of the largest class in %.0f ms\n",
+                charts);
+    int videoFrames = 0;
+    const double fps = videoFramesPerSecond(scratch.path(), &videoFrames);
+    std::printf("race video: %d frames of 1280 x 720 rendered and encoded at %.1f frames/s\n",
+                videoFrames, fps);
     std::printf("replay_step_ms=%.2f goal=3\n", tails);
     std::printf("replay_step_full_ms=%.2f goal=10\n", full);
     std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
     std::printf("ingest_ratio=%.2f goal=2\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
     std::printf("bytes_per_fix=%.1f goal=64\n", bench.bytesPerFix);
+    std::printf("video_fps=%.1f goal=25\n", fps);
+    std::printf("charts_ms=%.0f goal=1000\n", charts);
     return 0;
 }

@@ -221,14 +221,15 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     bool askServer = false;
     if (nowSeconds() < raceStart) {
         // the fleet of a race that has not started may still change
-        if (m_client->isServerUp()) {
+        if (m_client && m_client->isServerUp()) {
             qDebug() << "mustReloadShips!";
             askServer = true;
         } else {
             qDebug() << "mustReloadShips but no connection...";
         }
     }
-    if (askServer || loadShipsDB(event) <= 0) {
+    // without a client (a command-line run) the store is all there is
+    if ((askServer || loadShipsDB(event) <= 0) && m_client) {
         m_client->sendTrackRequest(trackingUrl(fleetPath(event, task)), event,
                                    TrackRequestKind::Fleet);
         loadShipsDB(event);
@@ -339,6 +340,8 @@ bool Regatta::loadShipPosDB(Ship* ship)
 
 void Regatta::loadShipsNewPos()
 {
+    if (!m_client)
+        return;
     const int now = nowSeconds();
     if (now >= bis) {
         qDebug() << "Regatta::loadShipsNewPos " << now << " < " << bis;
@@ -359,7 +362,7 @@ void Regatta::requestShipPos(Ship* boat, int index, int since)
     boat->lastget = since;
     // asked once per load whether the race runs or is over: a finished race chosen from the
     // menu has its fetch button disabled and would otherwise stay without fixes
-    if (boat->requestKind == QLatin1String("url"))
+    if (m_client && boat->requestKind == QLatin1String("url"))
         m_client->sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, eventId,
                                    boat->id);
 }

@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/gpxexport.h"
 #include "race/standingscsv.h"
 #include "store/database.h"
 #include "store/prefsstore.h"
@@ -21,6 +22,8 @@
 #include "ui/replay.h"
 #include "ui/scheme.h"
 #include "ui/standingspanel.h"
+#include "ui/chartspanel.h"
+#include "ui/videoprogress.h"
 #include "ui/viewmenu.h"
 #include "ui/windowsettings.h"
 
@@ -63,6 +66,16 @@ MainWindow::MainWindow(QWidget* parent)
                                             QStringLiteral("rangliste.csv"),
                                             QStringLiteral("CSV-Dateien (*.csv)"));
     };
+    m_chooseGpxPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Tracks exportieren (GPX)"),
+                                            QStringLiteral("tracks.gpx"),
+                                            QStringLiteral("GPX-Dateien (*.gpx)"));
+    };
+    m_chooseVideoPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Video exportieren"),
+                                            QStringLiteral("regatta.mp4"),
+                                            QStringLiteral("MP4-Videos (*.mp4)"));
+    };
 
     m_scheme = new Scheme(this);
     // every boat moves on every replay step and clicks are the view's, so an index only costs
@@ -81,6 +94,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_standingsPanel = new StandingsPanel;
     m_tabs->addTab(m_iconSelector, QStringLiteral("Teilnehmer"));
     m_tabs->addTab(m_standingsPanel, QStringLiteral("Rangliste"));
+    m_chartsPanel = new ChartsPanel;
+    m_tabs->addTab(m_chartsPanel, QStringLiteral("Diagramme"));
     m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
     // without this the splitter keeps the panel at its content width instead of a strip
     m_tabs->setMinimumWidth(1);
@@ -116,6 +131,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
     connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
+    connect(m_replay->timeSlider(), &QSlider::valueChanged, m_chartsPanel,
+            &ChartsPanel::setReplayTime);
+    connect(m_chartsPanel, &ChartsPanel::timeClicked, m_replay->timeSlider(), &QSlider::setValue);
     connect(m_client, &TrackClient::positionsStored, this, [this] {
         m_lastQueryLabel->setText(
             QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
@@ -147,6 +165,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_following->setRegatta(race);
     m_choosers->setRegatta(race);
     m_standingsPanel->setRegatta(race);
+    m_chartsPanel->setRegatta(race);
     connectRegatta();
     connectViewParts();
     loadPrefs();
@@ -163,6 +182,8 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
     connect(m_regatta, &Regatta::shipsUpdated, m_standingsPanel, &StandingsPanel::fleetChanged);
     connect(m_regatta, &Regatta::gatesChanged, m_standingsPanel, &StandingsPanel::courseChanged);
+    connect(m_regatta, &Regatta::shipsUpdated, m_chartsPanel, &ChartsPanel::fleetChanged);
+    connect(m_regatta, &Regatta::gatesChanged, m_chartsPanel, &ChartsPanel::courseChanged);
     connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
     // after the load that met the damage has finished, never inside it
     connect(m_regatta, &Regatta::storeDamaged, this, &MainWindow::storeDamaged,
@@ -360,6 +381,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addAction(m_captureAction);
     QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Rangliste exportieren..."));
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
+    QAction* gpxAction = m_fileMenu->addAction(QStringLiteral("Tracks exportieren (GPX)..."));
+    connect(gpxAction, &QAction::triggered, this, &MainWindow::exportGpx);
+    QAction* videoAction = m_fileMenu->addAction(QStringLiteral("Video exportieren..."));
+    connect(videoAction, &QAction::triggered, this, &MainWindow::exportVideo);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(quitAction);
     m_viewMenuWidget = menuBar()->addMenu(QStringLiteral("&Ansicht"));
@@ -661,4 +686,51 @@ void MainWindow::connectViewParts()
     m_fleetSearch->setRegatta(m_regatta);
     connect(m_regatta, &Regatta::fleetLoaded, m_fleetSearch, &FleetSearch::applyFilter);
     connect(m_regatta, &Regatta::updateDone, m_fleetFit, &FleetFit::updateDone);
+}
+
+void MainWindow::exportGpx()
+{
+    if (!m_regatta)
+        return;
+    const QString path = m_chooseGpxPath();
+    if (path.isEmpty())
+        return;
+    QVector<StandingsBoat> boats;
+    for (const Ship* ship : std::as_const(m_regatta->ships))
+        boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
+                       &ship->track });
+    const QByteArray gpx = gpxDocument(m_regatta->name, boats,
+                                       courseGates(m_regatta->eventId, m_regatta->taskId));
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(gpx) == gpx.size() && file.commit())
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Tracks exportieren (GPX)");
+    failure.text = QStringLiteral("Die Tracks konnten nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, file.errorString());
+    failure.buttons = QMessageBox::Ok;
+    notify::show(failure);
+}
+
+void MainWindow::exportVideo()
+{
+    if (!m_regatta)
+        return;
+    const QString path = m_chooseVideoPath();
+    if (path.isEmpty())
+        return;
+    QString problem;
+    const VideoResult result = exportVideoWithProgress(this, m_regatta->taskId,
+                                                       m_regatta->eventId, VideoSettings(), path,
+                                                       &problem);
+    if (result != VideoResult::Failed)
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = QStringLiteral("Video exportieren");
+    failure.text = QStringLiteral("Das Video konnte nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, problem);
+    failure.buttons = QMessageBox::Ok;
+    notify::show(failure);
 }

@@ -29,6 +29,7 @@ class QUrl;
 class Replay;
 class Scheme;
 class StandingsPanel;
+class ChartsPanel;
 class Ship;
 class TrackClient;
 struct RegattaEntry;
@@ -64,6 +65,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* settingsPage() const { return m_settingsPage; }
     StandingsPanel* standingsPanel() const { return m_standingsPanel; }
+    ChartsPanel* chartsPanel() const { return m_chartsPanel; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* raceMenu() const { return m_raceMenu; }
     QMenu* gateMenu() const { return m_gateMenu; }
@@ -93,6 +95,10 @@ public:
     void setExitProgram(std::function<void()> exit) { m_exitProgram = std::move(exit); }
     // Where "Rangliste exportieren..." writes; an empty answer cancels (tests replace it).
     void setExportPathChooser(std::function<QString()> choose) { m_chooseExportPath = std::move(choose); }
+    // Where "Tracks exportieren (GPX)..." writes; an empty answer cancels (tests replace it).
+    void setGpxPathChooser(std::function<QString()> choose) { m_chooseGpxPath = std::move(choose); }
+    // Where "Video exportieren..." writes; an empty answer cancels (tests replace it).
+    void setVideoPathChooser(std::function<QString()> choose) { m_chooseVideoPath = std::move(choose); }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
 
@@ -119,6 +125,8 @@ public slots:
     void toggleShowCompleteTracks();
     void toggleLookForUpdate();
     void exportStandings();
+    void exportGpx();
+    void exportVideo();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -159,6 +167,8 @@ private:
     std::function<bool(const QUrl&)> m_openBrowser;
     std::function<void()> m_exitProgram;
     std::function<QString()> m_chooseExportPath;
+    std::function<QString()> m_chooseGpxPath;
+    std::function<QString()> m_chooseVideoPath;
 
     QSplitter* m_splitter = nullptr;
     Scheme* m_scheme = nullptr;
@@ -167,6 +177,7 @@ private:
     IconSelector* m_iconSelector = nullptr;
     QWidget* m_settingsPage = nullptr;
     StandingsPanel* m_standingsPanel = nullptr;
+    ChartsPanel* m_chartsPanel = nullptr;
     QLabel* m_lastQueryLabel = nullptr;
     QCheckBox* m_autoLoadBox = nullptr;
     QCheckBox* m_loadMapsBox = nullptr;

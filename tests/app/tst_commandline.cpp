@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -142,6 +143,10 @@ private slots:
     void standings();
     void newestFixByDefault();
     void writesOutputFile();
+    void exportGpx_data();
+    void exportGpx();
+    void exportVideo_data();
+    void exportVideo();
     void missingStore_data();
     void missingStore();
     void help();
@@ -281,6 +286,142 @@ void TestCommandLine::writesOutputFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kStandingsAt1722);
+}
+
+void TestCommandLine::exportGpx_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file"); // relative to the working directory
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("tracks"); // names in the file, in order
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList race = { "--race", "Siroccata 2010" };
+    const QStringList all = { "Jugo", "Maestral, Mare", "Bora", "Tramontana", "Lebic" };
+    QTest::newRow("every boat") << race << "tracks.gpx" << 0 << all << QByteArray();
+    QTest::newRow("chosen boats in fleet order")
+        << race + QStringList { "--boats", "5,6" } << "zwei.gpx" << 0
+        << QStringList { "Jugo", "Bora" } << QByteArray();
+    QTest::newRow("unknown boat") << race + QStringList { "--boats", "5,42" } << "x.gpx" << 2
+                                  << QStringList() << QByteArray("no boat 42");
+    QTest::newRow("unreadable boat") << race + QStringList { "--boats", "5,x" } << "x.gpx" << 2
+                                     << QStringList() << QByteArray("unreadable boat id \"x\"");
+    QTest::newRow("unknown race") << QStringList { "--race", "Siroccata 2099" } << "x.gpx" << 2
+                                  << QStringList() << QByteArray("unknown race");
+    QTest::newRow("no race") << QStringList() << "x.gpx" << 2 << QStringList()
+                             << QByteArray("--export-gpx needs --race NAME");
+    QTest::newRow("unwritable file") << race << "no/such/folder/x.gpx" << 2 << QStringList()
+                                     << QByteArray("cannot write");
+    QTest::newRow("boats without export") << QStringList { "--standings", "--boats", "5" }
+                                          << QString() << 2 << QStringList()
+                                          << QByteArray("--boats goes with --export-gpx");
+}
+
+void TestCommandLine::exportGpx()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, tracks);
+    QFETCH(QByteArray, error);
+
+    const QString path = m_store->dir.filePath(file);
+    QFile::remove(path);
+    if (!file.isEmpty())
+        arguments << QStringLiteral("--export-gpx") << path;
+    const Run run = runBinary(m_store->dir.path(), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(error), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(file.isEmpty() || !QFileInfo::exists(path));
+        return;
+    }
+    QFile gpx(path);
+    QVERIFY(gpx.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&gpx);
+    QStringList names;
+    int points = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("trkpt"))
+            ++points;
+        if (xml.name() == QLatin1String("trk")) {
+            xml.readNextStartElement();
+            names << xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(names, tracks);
+    // boat 38's fixes stay out, as in the fleet list
+    QCOMPARE(points, tracks.size() == 5 ? int(std::size(kFixes)) - 2 : 24 + 7);
+}
+
+void TestCommandLine::exportVideo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file"); // relative to the working directory
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList race = { "--race", "Siroccata 2010" };
+    const QStringList quick = race + QStringList { "--speed", "7200", "--fps", "4", "--size", "160x90" };
+    QTest::newRow("short video") << quick << "rennen.mp4" << 0 << QByteArray();
+    QTest::newRow("a part") << quick + QStringList { "--from", "2010-04-06T16:00:00Z", "--to",
+                                                     "1270578000" }
+                            << "teil.mp4" << 0 << QByteArray();
+    QTest::newRow("odd size") << race + QStringList { "--size", "1280x721" } << "x.mp4" << 2
+                              << QByteArray("unreadable --size \"1280x721\"");
+    QTest::newRow("size without x") << race + QStringList { "--size", "1280" } << "x.mp4" << 2
+                                    << QByteArray("unreadable --size");
+    QTest::newRow("no frames per second") << race + QStringList { "--fps", "0" } << "x.mp4" << 2
+                                          << QByteArray("unreadable --fps \"0\"");
+    QTest::newRow("speed in words") << race + QStringList { "--speed", "schnell" } << "x.mp4"
+                                    << 2 << QByteArray("unreadable --speed \"schnell\"");
+    QTest::newRow("negative speed") << race + QStringList { "--speed", "-600" } << "x.mp4" << 2
+                                    << QByteArray("unreadable --speed");
+    QTest::newRow("unreadable from") << race + QStringList { "--from", "gestern" } << "x.mp4"
+                                     << 2 << QByteArray("unreadable time \"gestern\" for --from");
+    QTest::newRow("to before from")
+        << race + QStringList { "--from", "1270578000", "--to", "1270570000" } << "x.mp4" << 2
+        << QByteArray("--to must come after --from");
+    QTest::newRow("unwritable file") << quick << "no/such/folder/x.mp4" << 2
+                                     << QByteArray("cannot write");
+    QTest::newRow("unknown race") << QStringList { "--race", "Siroccata 2099" } << "x.mp4" << 2
+                                  << QByteArray("unknown race");
+    QTest::newRow("speed without export") << QStringList { "--standings", "--speed", "600" }
+                                          << QString() << 2
+                                          << QByteArray("go with --export-video");
+}
+
+void TestCommandLine::exportVideo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+
+    const QString path = m_store->dir.filePath(file);
+    QFile::remove(path);
+    if (!file.isEmpty())
+        arguments << QStringLiteral("--export-video") << path;
+    const Run run = runBinary(m_store->dir.path(), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(error), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(file.isEmpty() || !QFileInfo::exists(path));
+        return;
+    }
+    QVERIFY2(run.err.contains("frame"), run.err.constData());
+    QFile video(path);
+    QVERIFY(video.open(QIODevice::ReadOnly));
+    // an MP4 begins with its ftyp box
+    QCOMPARE(video.read(8).mid(4), QByteArray("ftyp"));
+    QVERIFY(video.size() > 1000);
 }
 
 void TestCommandLine::missingStore_data()

@@ -1,0 +1,100 @@
+#include "race/gpxexport.h"
+
+#include "race/track.h"
+
+#include <QDateTime>
+#include <QXmlStreamWriter>
+#include <algorithm>
+
+namespace {
+
+QString degrees(double value)
+{
+    return QString::number(value, 'f', 7);
+}
+
+void writePoint(QXmlStreamWriter& xml, const QString& element, double lat, double lng)
+{
+    xml.writeStartElement(element);
+    xml.writeAttribute(QStringLiteral("lat"), degrees(lat));
+    xml.writeAttribute(QStringLiteral("lon"), degrees(lng));
+}
+
+QString description(const StandingsBoat& boat)
+{
+    return QStringLiteral("Klasse: %1, Segelnummer: %2, Skipper: %3")
+        .arg(boat.klasse, boat.startnr, boat.skipper);
+}
+
+} // namespace
+
+QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& boats,
+                       const QList<GateSpec>& gates)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("gpx"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
+    xml.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
+                       QStringLiteral("xsi"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    xml.writeAttribute(QStringLiteral("creator"), QStringLiteral("Marivo"));
+    xml.writeAttribute(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
+                       QStringLiteral("schemaLocation"),
+                       QStringLiteral("http://www.topografix.com/GPX/1/1 "
+                                      "http://www.topografix.com/GPX/1/1/gpx.xsd"));
+
+    xml.writeStartElement(QStringLiteral("metadata"));
+    xml.writeTextElement(QStringLiteral("name"), raceName);
+    xml.writeEndElement();
+
+    // the schema wants every wpt before the first rte and every rte before the first trk
+    QVector<GateGeometry> geometry;
+    for (const GateSpec& gate : gates)
+        geometry << gateGeometry(gate);
+    for (int k = 0; k < gates.size(); ++k) {
+        writePoint(xml, QStringLiteral("wpt"), geometry[k].centre.lat, geometry[k].centre.lng);
+        xml.writeTextElement(QStringLiteral("name"), gates[k].name);
+        xml.writeTextElement(QStringLiteral("type"), QStringLiteral("Gate"));
+        xml.writeEndElement();
+    }
+    if (!gates.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("rte"));
+        xml.writeTextElement(QStringLiteral("name"), raceName);
+        for (int k = 0; k < gates.size(); ++k) {
+            writePoint(xml, QStringLiteral("rtept"), geometry[k].centre.lat,
+                       geometry[k].centre.lng);
+            xml.writeTextElement(QStringLiteral("name"), gates[k].name);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+
+    for (const StandingsBoat& boat : boats) {
+        xml.writeStartElement(QStringLiteral("trk"));
+        xml.writeTextElement(QStringLiteral("name"), boat.name);
+        xml.writeTextElement(QStringLiteral("desc"), description(boat));
+        xml.writeStartElement(QStringLiteral("trkseg"));
+        if (boat.track) {
+            QVector<TrackFix> fixes = boat.track->fixes();
+            // a server may have sent fixes out of order; GPS programs expect them in time
+            std::stable_sort(fixes.begin(), fixes.end(),
+                             [](const TrackFix& a, const TrackFix& b) { return a.time < b.time; });
+            for (const TrackFix& fix : std::as_const(fixes)) {
+                writePoint(xml, QStringLiteral("trkpt"), fix.lat, fix.lng);
+                xml.writeTextElement(
+                    QStringLiteral("time"),
+                    QDateTime::fromSecsSinceEpoch(fix.time, Qt::UTC).toString(Qt::ISODate));
+                xml.writeEndElement();
+            }
+        }
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}

@@ -1,0 +1,107 @@
+// The "Diagramme" tab in the window: the followed boat's speed and its class's race graph
+// drawn from its fixes, the replay line following the slider, a click setting the time.
+#include "racefixture.h"
+
+#include "race/chartseries.h"
+#include "ui/chartspanel.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QListWidget>
+#include <QLineSeries>
+#include <QSlider>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace racefixture;
+
+namespace {
+
+// Boat 1 begins beyond the start line after the gun and races; boat 2 waits behind it.
+void addFleet(RaceFixture& f)
+{
+    f.addBoat({ 1, "A", "1", "#ff0000", true, true,
+                { { kT0, 44.0, 15.3 }, { kT0 + 600, 44.01, 15.28 }, { kT0 + 1200, 44.02, 15.26 } } });
+    f.addBoat({ 2, "A", "2", "#0000ff", true, false,
+                { { kT0, 43.97, 15.38 }, { kT0 + 1200, 43.972, 15.385 } } });
+}
+
+// The lines of a chart without the replay line, which has no name.
+QList<QLineSeries*> lines(const QChart* chart)
+{
+    QList<QLineSeries*> out;
+    for (QAbstractSeries* series : chart->series()) {
+        if (!series->name().isEmpty())
+            out << static_cast<QLineSeries*>(series);
+    }
+    return out;
+}
+
+QLineSeries* replayLine(const QChart* chart)
+{
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name().isEmpty())
+            return static_cast<QLineSeries*>(series);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestChartsPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsFollowedBoatAndClass();
+};
+
+void TestChartsPanel::drawsFollowedBoatAndClass()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    ChartsPanel* panel = f.window->chartsPanel();
+    f.window->tabs()->setCurrentWidget(panel);
+    QTRY_VERIFY(panel->isVisible());
+
+    const QList<QLineSeries*> speed = lines(panel->speedChart());
+    QCOMPARE(speed.size(), 1);
+    QCOMPARE(speed[0]->name(), f.ship(1)->name);
+    QVector<QPointF> expected = speedSeries(f.ship(1)->track);
+    for (QPointF& p : expected)
+        p.setX(p.x() * 1000.0);
+    QCOMPARE(speed[0]->points(), QList<QPointF>(expected.begin(), expected.end()));
+    QCOMPARE(speed[0]->pen().color(), f.ship(1)->color);
+
+    // ticking boat 2 adds its line
+    panel->comparison()->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(lines(panel->speedChart()).size(), 2);
+
+    // class A: boat 1 leads from its first fix on; boat 2 has not started, so no distance
+    QCOMPARE(panel->classChooser()->currentText(), QStringLiteral("A"));
+    const QList<QLineSeries*> race = lines(panel->raceChart());
+    QCOMPARE(race.size(), 2);
+    QVERIFY(!race[0]->points().isEmpty());
+    for (const QPointF& p : race[0]->points())
+        QCOMPARE(p.y(), 0.0);
+    QVERIFY(race[1]->points().isEmpty());
+
+    f.window->replay()->timeSlider()->setValue(kT0 + 600);
+    for (const QChart* chart : { panel->speedChart(), panel->raceChart() }) {
+        const QLineSeries* cursor = replayLine(chart);
+        QVERIFY(cursor);
+        QCOMPARE(cursor->points().size(), 2);
+        QCOMPARE(cursor->points()[0].x(), (kT0 + 600) * 1000.0);
+    }
+
+    // a click at the right end of the speed chart's plot moves the replay there
+    auto* view = panel->findChildren<QChartView*>().constFirst();
+    const QRectF plot = view->chart()->plotArea();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(QPointF(plot.right() - 1, plot.center().y())));
+    QVERIFY(std::abs(f.window->replay()->timeSlider()->value() - (kT0 + 1200)) < 60);
+}
+
+QTEST_MAIN(TestChartsPanel)
+
+#include "tst_chartspanel.moc"

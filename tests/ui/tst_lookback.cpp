@@ -1,0 +1,102 @@
+// The window's GPX and video exports through their menu entries, with the file dialogs
+// answered by the tests: written, cancelled in the dialog or the progress dialog, or failing.
+#include "racefixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtTest>
+
+using namespace racefixture;
+
+namespace {
+
+void addFleet(RaceFixture& f)
+{
+    f.addBoat({ 1, "A", "1", "#ff0000", true, false,
+                { { kT0, 44.0, 15.3 }, { kT0 + 600, 44.01, 15.28 }, { kT0 + 1200, 44.02, 15.26 } } });
+    f.addBoat({ 2, "A", "2", "#0000ff", true, false,
+                { { kT0, 43.97, 15.38 }, { kT0 + 1200, 43.972, 15.385 } } });
+}
+
+} // namespace
+
+class TestLookBack : public QObject {
+    Q_OBJECT
+private slots:
+    void gpxFromMenu();
+    void videoFromMenu();
+};
+
+void TestLookBack::gpxFromMenu()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    QAction* action = f.action(f.window->fileMenu(), QStringLiteral("Tracks exportieren (GPX)..."));
+    QVERIFY(action);
+    const QString path = f.dir.filePath(QStringLiteral("tracks.gpx"));
+    const int boxesBefore = f.recorder.messages.size();
+
+    f.window->setGpxPathChooser([] { return QString(); });
+    action->trigger();
+    QVERIFY(!QFileInfo::exists(path));
+
+    f.window->setGpxPathChooser([path] { return path; });
+    action->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray gpx = file.readAll();
+    QCOMPARE(gpx.count("<trk>"), 2);
+    QCOMPARE(gpx.count("<trkpt "), 5);
+    QCOMPARE(f.recorder.messages.size(), boxesBefore);
+
+    f.window->setGpxPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.gpx")); });
+    action->trigger();
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Tracks exportieren (GPX)"));
+}
+
+void TestLookBack::videoFromMenu()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    QAction* action = f.action(f.window->fileMenu(), QStringLiteral("Video exportieren..."));
+    QVERIFY(action);
+    const QString path = f.dir.filePath(QStringLiteral("regatta.mp4"));
+    const int boxesBefore = f.recorder.messages.size();
+    const int boatsOnMap = int(itemsInScene<Ship>(f.window->karte()->scene()).size());
+
+    // "Abbrechen" in the progress dialog once a few frames are done
+    f.window->setVideoPathChooser([path] { return path; });
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&f] {
+        auto* dialog = f.window->findChild<QProgressDialog*>();
+        if (dialog && dialog->value() >= 3)
+            dialog->cancel();
+    });
+    canceller.start(0);
+    action->trigger();
+    canceller.stop();
+    QCOMPARE(QDir(f.dir.path()).entryList({ QStringLiteral("regatta*") }), QStringList());
+    QCOMPARE(f.recorder.messages.size(), boxesBefore);
+
+    action->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(8).mid(4), QByteArray("ftyp"));
+    QCOMPARE(f.recorder.messages.size(), boxesBefore);
+    // the export drew its own copy of the race; the window's map keeps its boats
+    QCOMPARE(int(itemsInScene<Ship>(f.window->karte()->scene()).size()), boatsOnMap);
+
+    f.window->setVideoPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.mp4")); });
+    action->trigger();
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Video exportieren"));
+}
+
+QTEST_MAIN(TestLookBack)
+
+#include "tst_lookback.moc"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "race/standings.h"
+#include "ui/maphost.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class Karte;
+class Regatta;
+class Scheme;
+
+struct VideoSettings {
+    int from = 0; // Unix seconds; 0: the first fix of the race
+    int to = 0; // 0: the last fix
+    double speed = 600.0; // seconds of race time per second of video
+    int fps = 25;
+    QSize size { 1280, 720 };
+};
+
+// The replay of a race drawn frame by frame as the map draws it: tiles from the cache only
+// (grey where missing), gates, boats with their tails, the clock and the leading boats of
+// each class. It takes the race's boats and gates into its own scene while it lives, so the
+// race must not be shown in another view meanwhile.
+class RaceVideo : public MapHost {
+public:
+    RaceVideo(Regatta& race, const VideoSettings& settings);
+    ~RaceVideo() override;
+    RaceVideo(const RaceVideo&) = delete;
+    RaceVideo& operator=(const RaceVideo&) = delete;
+
+    int frameCount() const { return m_frames; }
+    int timeOfFrame(int k) const;
+    QImage frame(int k);
+
+    // MapHost
+    bool mapDownloadsEnabled() const override { return false; }
+    bool isAnimating() const override { return true; }
+    void setNetLedOn() override {}
+    void setNetLedOff() override {}
+    void setXYStatus(int, int, qreal, qreal, int) override {}
+    void setZoomStatus(int) override {}
+    void advanceFrame() override {}
+    void placeShips() override;
+    void stopFollowing() override {}
+    void followShipAt(int, int) override {}
+
+private:
+    void frameTheRace();
+    void drawOverlay(QPainter& painter, int t);
+
+    Regatta& m_race;
+    VideoSettings m_settings;
+    int m_frames = 0;
+    Scheme* m_scene = nullptr;
+    Karte* m_karte = nullptr;
+    Standings m_standings;
+    QVector<StandingsBoat> m_boats;
+};
+
+enum class VideoResult { Done, Cancelled, Failed };
+
+// After each frame: frames done and in all; false cancels.
+using VideoProgress = std::function<bool(int done, int total)>;
+
+// Renders the race into an H.264 MP4 at path; a cancelled or failed export leaves no file.
+VideoResult exportRaceVideo(Regatta& race, const VideoSettings& settings, const QString& path,
+                            const VideoProgress& progress, QString* problem);

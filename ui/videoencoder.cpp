@@ -1,0 +1,201 @@
+#include "ui/videoencoder.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+struct VideoEncoder::State {
+    QString path;
+    QString partPath;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    QSize size;
+    int64_t next = 0;
+    bool headerWritten = false;
+
+    ~State()
+    {
+        sws_freeContext(scaler);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+};
+
+VideoEncoder::VideoEncoder() = default;
+
+VideoEncoder::~VideoEncoder()
+{
+    abandon();
+}
+
+void VideoEncoder::abandon()
+{
+    if (!m_state)
+        return;
+    const QString part = m_state->partPath;
+    m_state.reset();
+    QFile::remove(part);
+}
+
+QString VideoEncoder::encoderName() const
+{
+    return m_state && m_state->codec ? QString::fromLatin1(m_state->codec->codec->name) : QString();
+}
+
+bool VideoEncoder::fail(const QString& what, int code)
+{
+    m_error = what;
+    if (code < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, text, sizeof text);
+        m_error += QStringLiteral(": ") + QString::fromLocal8Bit(text);
+    }
+    abandon();
+    return false;
+}
+
+bool VideoEncoder::open(const QString& path, const QSize& size, int fps)
+{
+    abandon();
+    m_state = std::make_unique<State>();
+    State& s = *m_state;
+    s.path = path;
+    s.partPath = path + QStringLiteral(".part");
+    s.size = size;
+    const QByteArray part = QFile::encodeName(s.partPath);
+
+    // libx264 where Debian's build has it; the default H.264 encoder otherwise
+    av_log_set_level(AV_LOG_ERROR);
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!h264)
+        return fail(QStringLiteral("this FFmpeg has no H.264 encoder"));
+
+    int rc = avformat_alloc_output_context2(&s.format, nullptr, "mp4", part.constData());
+    if (rc < 0 || !s.format)
+        return fail(QStringLiteral("cannot set up an MP4 file"), rc);
+    s.codec = avcodec_alloc_context3(h264);
+    s.codec->width = size.width();
+    s.codec->height = size.height();
+    s.codec->time_base = AVRational { 1, fps };
+    s.codec->framerate = AVRational { fps, 1 };
+    s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.codec->gop_size = fps * 2;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    if (QLatin1String(h264->name) == QLatin1String("libx264")) {
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "crf", "23", 0);
+    }
+    rc = avcodec_open2(s.codec, h264, &options);
+    av_dict_free(&options);
+    if (rc < 0)
+        return fail(QStringLiteral("cannot open the H.264 encoder"), rc);
+
+    s.stream = avformat_new_stream(s.format, nullptr);
+    s.stream->time_base = s.codec->time_base;
+    avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+
+    rc = avio_open(&s.format->pb, part.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return fail(QStringLiteral("cannot write %1").arg(path), rc);
+    rc = avformat_write_header(s.format, nullptr);
+    if (rc < 0)
+        return fail(QStringLiteral("cannot write %1").arg(path), rc);
+    s.headerWritten = true;
+
+    s.frame = av_frame_alloc();
+    s.frame->format = AV_PIX_FMT_YUV420P;
+    s.frame->width = size.width();
+    s.frame->height = size.height();
+    if (av_frame_get_buffer(s.frame, 0) < 0)
+        return fail(QStringLiteral("out of memory"));
+    s.packet = av_packet_alloc();
+    s.scaler = sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(),
+                              size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                              nullptr);
+    if (!s.scaler)
+        return fail(QStringLiteral("cannot convert the frames to YUV"));
+    return true;
+}
+
+bool VideoEncoder::drain(bool flushing)
+{
+    State& s = *m_state;
+    for (;;) {
+        const int rc = avcodec_receive_packet(s.codec, s.packet);
+        if (rc == AVERROR(EAGAIN) || (flushing && rc == AVERROR_EOF))
+            return true;
+        if (rc < 0)
+            return fail(QStringLiteral("encoding failed"), rc);
+        // without a duration the MP4 edit list ends before the last frame, and players drop it
+        if (s.packet->duration <= 0)
+            s.packet->duration = 1;
+        av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
+        s.packet->stream_index = s.stream->index;
+        const int written = av_interleaved_write_frame(s.format, s.packet);
+        if (written < 0)
+            return fail(QStringLiteral("cannot write %1").arg(s.path), written);
+    }
+}
+
+bool VideoEncoder::addFrame(const QImage& image)
+{
+    if (!m_state)
+        return false;
+    State& s = *m_state;
+    const QImage rgb = image.size() == s.size ? image.convertToFormat(QImage::Format_RGB32)
+                                              : image.scaled(s.size).convertToFormat(
+                                                  QImage::Format_RGB32);
+    if (av_frame_make_writable(s.frame) < 0)
+        return fail(QStringLiteral("out of memory"));
+    const uint8_t* planes[1] = { rgb.constBits() };
+    const int strides[1] = { int(rgb.bytesPerLine()) };
+    sws_scale(s.scaler, planes, strides, 0, s.size.height(), s.frame->data, s.frame->linesize);
+    s.frame->pts = s.next++;
+    const int rc = avcodec_send_frame(s.codec, s.frame);
+    if (rc < 0)
+        return fail(QStringLiteral("encoding failed"), rc);
+    return drain(false);
+}
+
+bool VideoEncoder::finish()
+{
+    if (!m_state)
+        return false;
+    State& s = *m_state;
+    int rc = avcodec_send_frame(s.codec, nullptr);
+    if (rc < 0)
+        return fail(QStringLiteral("encoding failed"), rc);
+    if (!drain(true))
+        return false;
+    rc = av_write_trailer(s.format);
+    if (rc < 0)
+        return fail(QStringLiteral("cannot write %1").arg(s.path), rc);
+    rc = avio_closep(&s.format->pb);
+    if (rc < 0)
+        return fail(QStringLiteral("cannot write %1").arg(s.path), rc);
+    QFile::remove(s.path);
+    if (!QFile::rename(s.partPath, s.path))
+        return fail(QStringLiteral("cannot write %1").arg(s.path));
+    m_state.reset();
+    return true;
+}
