@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/notify.h"
+#include "app/racecommands.h"
 #include "race/course.h"
 #include "race/regatta.h"
 #include "race/standings.h"
@@ -93,7 +94,7 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
                         .arg(raceName, known.join(QStringLiteral(", "))));
 
     Standings standings;
-    standings.setCourse(Course(courseGates(entry->eventId, entry->taskId)), entry->von);
+    standings.setCourse(Course(raceCourse(entry->id, entry->eventId, entry->taskId)), entry->von);
     if (standings.course().isEmpty())
         return fail(QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
 
@@ -132,7 +133,9 @@ std::optional<int> parseTimeArgument(const QString& text)
 
 bool isCommandLine(int argc, char** argv)
 {
-    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h" };
+    static const QStringList ours = { "--standings", "--race",  "--at",   "--output",
+                                      "--help",      "-h",      "--add-race", "--import-course",
+                                      "--event",     "--task",  "--from", "--to" };
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         for (const QString& option : ours) {
@@ -175,6 +178,25 @@ int runCommandLine(int argc, char** argv)
                                                    "output."),
                                     QStringLiteral("FILE"));
     parser.addOptions({ help, standingsOption, race, at, output });
+    const QCommandLineOption addRace(QStringLiteral("add-race"),
+                                     QStringLiteral("Adds a race to the catalogue."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption event(QStringLiteral("event"),
+                                   QStringLiteral("The race's event id, with --add-race."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption task(QStringLiteral("task"),
+                                  QStringLiteral("The race's task id, with --add-race."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("The race's start, as for --at."),
+                                  QStringLiteral("TIME"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The race's end, as for --at."),
+                                QStringLiteral("TIME"));
+    const QCommandLineOption importCourse(
+        QStringLiteral("import-course"),
+        QStringLiteral("Keeps the course in FILE (CSV or GPX) for the race given by --race."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ addRace, event, task, from, to, importCourse });
 
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -186,6 +208,30 @@ int runCommandLine(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"")
                         .arg(parser.positionalArguments().constFirst()));
+    if (int(parser.isSet(standingsOption)) + int(parser.isSet(addRace))
+            + int(parser.isSet(importCourse))
+        > 1)
+        return fail(QStringLiteral("choose one of --standings, --add-race and --import-course"));
+    const auto valueOrNull = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? parser.value(option) : QString();
+    };
+    if (parser.isSet(addRace)) {
+        if (parser.value(addRace).trimmed().isEmpty())
+            return fail(QStringLiteral("--add-race needs a NAME"));
+        const int status = runAddRace(parser.value(addRace), valueOrNull(event),
+                                      valueOrNull(task), valueOrNull(from), valueOrNull(to));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(event) || parser.isSet(task) || parser.isSet(from) || parser.isSet(to))
+        return fail(QStringLiteral("--event, --task, --from and --to go with --add-race"));
+    if (parser.isSet(importCourse)) {
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return fail(QStringLiteral("--import-course needs --race NAME"));
+        const int status = runImportCourse(parser.value(importCourse), parser.value(race));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
     if (!parser.isSet(standingsOption))
         return fail(QStringLiteral("--race, --at and --output go with --standings"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())
