@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/prefsstore.h"
 #include "ui/choosers.h"
+#include "ui/raceeditor.h"
 #include "ui/following.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
@@ -99,6 +100,8 @@ MainWindow::MainWindow(QWidget* parent)
     buildStatusBar();
     buildMenus();
     m_choosers = new Choosers(m_raceMenu, m_gateMenu, m_karte, m_replay, this);
+    m_raceEditor = new RaceEditor(m_choosers, this);
+    m_choosers->setRaceMenuHead(m_raceEditor->actions());
 
     connect(m_replay, &Replay::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_replay, &Replay::message, this,
@@ -137,6 +140,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_replay->setRegatta(race);
     m_following->setRegatta(race);
     m_choosers->setRegatta(race);
+    m_raceEditor->setRegatta(race);
     m_standingsPanel->setRegatta(race);
     connectRegatta();
     loadPrefs();

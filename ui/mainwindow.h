@@ -10,6 +10,7 @@
 #include <functional>
 
 class Choosers;
+class RaceEditor;
 class Following;
 class GateItem;
 class IconSelector;
@@ -48,6 +49,7 @@ public:
     IconSelector* iconSelector() const { return m_iconSelector; }
     Replay* replay() const { return m_replay; }
     Polling* polling() const { return m_polling; }
+    RaceEditor* raceEditor() const { return m_raceEditor; }
     Following* following() const { return m_following; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
@@ -133,6 +135,7 @@ private:
     Replay* m_replay = nullptr;
     Following* m_following = nullptr;
     Choosers* m_choosers = nullptr;
+    RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;
     bool m_showCompleteTracks = false;

@@ -1,0 +1,215 @@
+// The race menu's own entries, driven through the editor's prompts instead of dialogs.
+#include "support/racesupport.h"
+
+#include "race/regatta.h"
+#include "ui/mainwindow.h"
+#include "ui/raceeditor.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<RegattaEntry>)
+
+namespace {
+
+// Siroccata 2010 (event 10) with two boats and three fixes
+const QStringList kFleetSql = {
+    "insert into ship (id, regatta_id, name, klasse, startnr, farbe, lastget, show, follow) "
+    "values (5, 10, 'Bora', 'Open', '1', '#ff0000', 0, 'true', 'false')",
+    "insert into ship (id, regatta_id, name, klasse, startnr, farbe, lastget, show, follow) "
+    "values (6, 10, 'Jugo', 'Open', '2', '#00ff00', 0, 'true', 'false')",
+    "insert into track (ship_id, regatta_id, tstamp, lat, lng) values (5, 10, 1270460000, 43.9, 15.3)",
+    "insert into track (ship_id, regatta_id, tstamp, lat, lng) values (5, 10, 1270461000, 43.8, 15.2)",
+    "insert into track (ship_id, regatta_id, tstamp, lat, lng) values (6, 10, 1270460000, 43.9, 15.4)",
+};
+
+struct Fixture : RaceWindowFixture {
+    Fixture()
+    {
+        runFixtureSql(kFleetSql);
+        window = std::make_unique<MainWindow>();
+        open(88, 10);
+        recorder.messages.clear(); // the new store's box
+    }
+
+    // answers the race dialog in turn, then cancels it
+    void answerRaces(const QList<RegattaEntry>& answers)
+    {
+        RaceEditorPrompts prompts;
+        prompts.race = [this, answers](const QString&, const RegattaEntry&) {
+            return asked < answers.size() ? std::optional<RegattaEntry>(answers.at(asked++))
+                                          : std::nullopt;
+        };
+        prompts.openCourseFile = [this](const QString&) { return courseFile; };
+        prompts.saveCourseFile = [this](const QString&) { return courseFile; };
+        prompts.markRadius = [](double proposed) { return std::optional<double>(proposed); };
+        window->raceEditor()->setPrompts(prompts);
+    }
+
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const Message& box : recorder.messages) {
+            if (box.icon == QMessageBox::Warning)
+                texts << box.text;
+        }
+        return texts;
+    }
+
+    QStringList gateNames() const
+    {
+        QStringList names;
+        for (const GateSpec& gate : std::as_const(race->course))
+            names << gate.name;
+        return names;
+    }
+
+    int asked = 0;
+    QString courseFile;
+};
+
+RegattaEntry entry(const char* name, int event, int task, int von, int bis)
+{
+    RegattaEntry e;
+    e.name = QString::fromUtf8(name);
+    e.eventId = event;
+    e.taskId = task;
+    e.von = von;
+    e.bis = bis;
+    return e;
+}
+
+} // namespace
+
+class TestRaceEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void addRace_data();
+    void addRace();
+    void removeRace();
+    void importCourse_data();
+    void importCourse();
+};
+
+void TestRaceEditor::addRace_data()
+{
+    QTest::addColumn<QList<RegattaEntry>>("answers");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("added");
+
+    const RegattaEntry good = entry("Neu", 55, 300, 1780300800, 1780480800);
+    QTest::newRow("taken ids, then new ones")
+        << QList<RegattaEntry> { entry("Neu", 10, 88, 1780300800, 1780480800), good }
+        << QStringList { "Die Regatta „Siroccata 2010“ hat schon Event-ID 10 und Task-ID 88." }
+        << true;
+    QTest::newRow("end before start, then cancelled")
+        << QList<RegattaEntry> { entry("Neu", 55, 300, 1780480800, 1780300800) }
+        << QStringList { "Das Ende muss nach dem Start liegen." } << false;
+    QTest::newRow("no name, then cancelled")
+        << QList<RegattaEntry> { entry("  ", 55, 300, 1780300800, 1780480800) }
+        << QStringList { "Die Regatta braucht einen Namen." } << false;
+    QTest::newRow("at once") << QList<RegattaEntry> { good } << QStringList() << true;
+}
+
+void TestRaceEditor::addRace()
+{
+    QFETCH(QList<RegattaEntry>, answers);
+    QFETCH(bool, added);
+    Fixture f;
+    f.answerRaces(answers);
+
+    f.window->raceEditor()->addRace();
+
+    QTEST(f.warnings(), "warnings");
+    QCOMPARE(f.race->findEntry(55, 300) != nullptr, added);
+    QCOMPARE(findAction(f.window->raceMenu(), QStringLiteral("Neu")) != nullptr, added);
+    // the menu keeps its own entries and the races, and the active race stays
+    QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Regatta hinzufügen...")));
+    QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
+    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+}
+
+void TestRaceEditor::removeRace()
+{
+    Fixture f;
+    QCOMPARE(f.race->ships.size(), 2);
+    f.recorder.answers = { QMessageBox::No, QMessageBox::Yes };
+
+    f.window->raceEditor()->removeRace();
+    QVERIFY(f.race->findEntry(10, 88));
+    f.window->raceEditor()->removeRace();
+
+    QCOMPARE(f.recorder.messages.size(), 2);
+    const Message& question = f.recorder.messages.first();
+    QCOMPARE(question.text, QStringLiteral("Die Regatta „Siroccata 2010“ entfernen?"));
+    QCOMPARE(question.informativeText,
+             QStringLiteral("Mit ihr werden 2 Boote und 3 Positionen und ihr Kurs gelöscht."));
+    QVERIFY(!f.race->findEntry(10, 88));
+    QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
+    QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
+    QVERIFY(f.race->ships.isEmpty());
+    QVERIFY(f.race->gates.isEmpty());
+    QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM ship")), QStringList { "0" });
+    QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")), QStringList { "0" });
+}
+
+void TestRaceEditor::importCourse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("gates"); // empty: the built-in course stays
+
+    QTest::newRow("csv") << QByteArray("Start,43.98,15.36,43.99,15.37\nTonne,43.5,15.9\n")
+                         << QStringList() << QStringList { "Start", "Tonne" };
+    QTest::newRow("gpx") << QByteArray("<gpx version=\"1.1\">\n"
+                                       "<wpt lat=\"43.98\" lon=\"15.36\"><name>Start A</name></wpt>\n"
+                                       "<wpt lat=\"43.99\" lon=\"15.37\"><name>Start B</name></wpt>\n"
+                                       "</gpx>\n")
+                         << QStringList() << QStringList { "Start" };
+    QTest::newRow("csv with a bad line")
+        << QByteArray("Start,43.98,15.36,43.99,15.37\nTonne,43.5\n")
+        << QStringList { "kurs\nZeile 2: 2 Felder, erwartet sind Name, Breite, Länge und für ein "
+                         "Tor Breite und Länge des zweiten Endes\n\nDer Kurs bleibt, wie er war." }
+        << QStringList();
+    QTest::newRow("gpx with a bad line")
+        << QByteArray("<gpx version=\"1.1\">\n<rte>\n<rtept lat=\"43.98\" lon=\"15.36\"/>\n"
+                      "<rtept lat=\"91\" lon=\"15.37\"/>\n</rte>\n</gpx>\n")
+        << QStringList { "kurs\nZeile 4: Breite 91 liegt außerhalb von ±90\n\nDer Kurs bleibt, "
+                         "wie er war." }
+        << QStringList();
+}
+
+void TestRaceEditor::importCourse()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, gates);
+    Fixture f;
+    f.answerRaces({});
+    const QStringList builtIn = f.gateNames();
+    f.courseFile = f.dir.filePath(QStringLiteral("kurs"));
+    QFile course(f.courseFile);
+    QVERIFY(course.open(QIODevice::WriteOnly));
+    course.write(file);
+    course.close();
+
+    f.window->raceEditor()->importCourse();
+
+    QTEST(f.warnings(), "warnings");
+    const QStringList expected = gates.isEmpty() ? builtIn : gates;
+    QCOMPARE(f.gateNames(), expected);
+    QCOMPARE(f.window->gateMenu()->actions().size(), expected.size());
+    // kept for this race only, across a restart of the model
+    f.open(88, 10);
+    QCOMPARE(f.gateNames(), expected);
+    f.open(120, 21);
+    QCOMPARE(f.gateNames(), builtIn);
+}
+
+int main(int argc, char** argv)
+{
+    useClosedServers();
+    return runWidgetTest<TestRaceEditor>(argc, argv, __FILE__);
+}
+
+#include "tst_raceeditor.moc"
