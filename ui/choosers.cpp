@@ -53,6 +53,20 @@ void Choosers::refillRaceMenu(const QList<RegattaEntry*>& raceList)
     fillRaceMenu(raceList, -1, -1);
 }
 
+void Choosers::activateRace(int eventId, int taskId)
+{
+    if (!m_regatta || m_regatta->isLoading())
+        return;
+    for (RegattaEntry* entry : std::as_const(m_races)) {
+        if (entry->eventId == eventId && entry->taskId == taskId) {
+            m_replay->stopAnimation();
+            activate(entry);
+            m_karte->invalidate();
+            return;
+        }
+    }
+}
+
 void Choosers::fillGateMenu(const QList<GateItem*>& gateItems)
 {
     m_gates = gateItems;

@@ -28,6 +28,8 @@ public:
     void fillGateMenu(const QList<GateItem*>& gateItems);
     // The catalogue changed: new entries, no race activated.
     void refillRaceMenu(const QList<RegattaEntry*>& raceList);
+    // Activates the catalogue race with these ids, as if chosen from the menu.
+    void activateRace(int eventId, int taskId);
     // Actions kept at the top of the race menu, above the races.
     void setRaceMenuHead(const QList<QAction*>& head) { m_head = head; }
     void addRaceAction(const QString& name);

@@ -100,7 +100,7 @@ MainWindow::MainWindow(QWidget* parent)
     buildStatusBar();
     buildMenus();
     m_choosers = new Choosers(m_raceMenu, m_gateMenu, m_karte, m_replay, this);
-    m_raceEditor = new RaceEditor(m_choosers, this);
+    m_raceEditor = new RaceEditor(m_choosers, m_client, this);
     m_choosers->setRaceMenuHead(m_raceEditor->actions());
 
     connect(m_replay, &Replay::focusMapRequested, this, &MainWindow::focusMap);

@@ -1,6 +1,7 @@
 #include "ui/raceeditor.h"
 
 #include "app/notify.h"
+#include "net/trackclient.h"
 #include "race/coursefile.h"
 #include "race/gateitem.h"
 #include "store/catalogstore.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QSaveFile>
+#include <limits>
 
 namespace {
 
@@ -34,6 +36,19 @@ RaceEditorPrompts dialogPrompts(QWidget* parent)
         return QFileDialog::getSaveFileName(parent, title, QStringLiteral("kurs.csv"),
                                             QStringLiteral("CSV (*.csv)"));
     };
+    prompts.raceIds = [parent]() -> std::optional<QPair<int, int>> {
+        bool ok = false;
+        const QString title = QStringLiteral("Regatta vom Server übernehmen");
+        const int event = QInputDialog::getInt(parent, title, QStringLiteral("Event-ID:"), 1, 1,
+                                               std::numeric_limits<int>::max(), 1, &ok);
+        if (!ok)
+            return std::nullopt;
+        const int task = QInputDialog::getInt(parent, title, QStringLiteral("Task-ID:"), 1, 1,
+                                              std::numeric_limits<int>::max(), 1, &ok);
+        if (!ok)
+            return std::nullopt;
+        return qMakePair(event, task);
+    };
     prompts.markRadius = [parent](double proposed) -> std::optional<double> {
         bool ok = false;
         const double radius = QInputDialog::getDouble(
@@ -48,9 +63,10 @@ RaceEditorPrompts dialogPrompts(QWidget* parent)
 
 } // namespace
 
-RaceEditor::RaceEditor(Choosers* choosers, QWidget* dialogParent)
+RaceEditor::RaceEditor(Choosers* choosers, TrackClient* client, QWidget* dialogParent)
     : QObject(dialogParent)
     , m_choosers(choosers)
+    , m_client(client)
     , m_dialogParent(dialogParent)
     , m_prompts(dialogPrompts(dialogParent))
 {
@@ -61,6 +77,7 @@ RaceEditor::RaceEditor(Choosers* choosers, QWidget* dialogParent)
         return action;
     };
     add(QStringLiteral("Regatta hinzufügen..."), &RaceEditor::addRace);
+    add(QStringLiteral("Regatta vom Server übernehmen..."), &RaceEditor::takeRaceFromServer);
     m_edit = add(QStringLiteral("Regatta bearbeiten..."), &RaceEditor::editRace);
     m_remove = add(QStringLiteral("Regatta entfernen..."), &RaceEditor::removeRace);
     m_import = add(QStringLiteral("Kurs importieren..."), &RaceEditor::importCourse);
@@ -103,10 +120,60 @@ void RaceEditor::addRace()
 {
     if (!m_regatta || m_regatta->isLoading())
         return;
-    const QString title = QStringLiteral("Regatta hinzufügen");
     RegattaEntry entry;
     entry.von = nowSeconds() / 3600 * 3600;
     entry.bis = entry.von + 7 * 24 * 3600;
+    enterRace(entry);
+}
+
+void RaceEditor::takeRaceFromServer()
+{
+    if (!m_regatta || m_regatta->isLoading() || !m_client)
+        return;
+    const std::optional<QPair<int, int>> ids = m_prompts.raceIds();
+    if (!ids)
+        return;
+    const std::optional<RaceAnswer> answer = m_client->askRace(ids->first, ids->second);
+    RegattaEntry entry;
+    entry.eventId = ids->first;
+    entry.taskId = ids->second;
+    if (!answer) {
+        Message box;
+        box.icon = QMessageBox::Information;
+        box.title = QStringLiteral("Regatta vom Server übernehmen");
+        box.text = QStringLiteral("Der Server nennt zu Event-ID %1 und Task-ID %2 keine Regatta. "
+                                  "Bitte Name, Start und Ende selbst eintragen.")
+                       .arg(entry.eventId)
+                       .arg(entry.taskId);
+        notify::show(box);
+        entry.von = nowSeconds() / 3600 * 3600;
+        entry.bis = entry.von + 7 * 24 * 3600;
+        enterRace(entry);
+        return;
+    }
+    entry.name = answer->name;
+    entry.von = answer->von;
+    entry.bis = answer->bis;
+    QString problem;
+    // a race already in the catalogue takes the server's name and times
+    if (const RegattaEntry* known = m_regatta->findEntry(entry.eventId, entry.taskId)) {
+        entry.id = known->id;
+        entry.showCompleteTracks = known->showCompleteTracks;
+        problem = m_regatta->updateRace(entry);
+    } else {
+        problem = m_regatta->addRace(entry);
+    }
+    if (!problem.isEmpty()) {
+        warn(QStringLiteral("Regatta vom Server übernehmen"), problem);
+        return;
+    }
+    if (m_regatta->id != entry.id)
+        m_choosers->activateRace(entry.eventId, entry.taskId);
+}
+
+void RaceEditor::enterRace(RegattaEntry entry)
+{
+    const QString title = QStringLiteral("Regatta hinzufügen");
     // refused input comes back to the user as entered
     while (std::optional<RegattaEntry> entered = m_prompts.race(title, entry)) {
         entry = *entered;

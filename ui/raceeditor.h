@@ -3,11 +3,13 @@
 #include "race/regatta.h"
 
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <functional>
 #include <optional>
 
 class Choosers;
+class TrackClient;
 class QAction;
 class QWidget;
 
@@ -18,6 +20,8 @@ struct RaceEditorPrompts {
         race;
     std::function<QString(const QString& title)> openCourseFile; // empty: cancelled
     std::function<QString(const QString& title)> saveCourseFile;
+    // Event and task id of a race to take from the server, or none when cancelled.
+    std::function<std::optional<QPair<int, int>>()> raceIds;
     // Distance for marks the file gives none for, or none when cancelled.
     std::function<std::optional<double>(double proposed)> markRadius;
 };
@@ -26,7 +30,7 @@ struct RaceEditorPrompts {
 class RaceEditor : public QObject {
     Q_OBJECT
 public:
-    RaceEditor(Choosers* choosers, QWidget* dialogParent);
+    RaceEditor(Choosers* choosers, TrackClient* client, QWidget* dialogParent);
 
     void setRegatta(Regatta* race);
     void setPrompts(const RaceEditorPrompts& prompts) { m_prompts = prompts; }
@@ -35,6 +39,9 @@ public:
 
 public slots:
     void addRace();
+    // Asks the server for name, start and end of a race by its ids, stores and shows it;
+    // the race dialog when the server does not know it.
+    void takeRaceFromServer();
     void editRace();
     void removeRace();
     void importCourse();
@@ -43,9 +50,11 @@ public slots:
 private:
     void warn(const QString& title, const QString& text) const;
     void updateActions();
+    void enterRace(RegattaEntry entry);
 
     QPointer<Regatta> m_regatta;
     Choosers* m_choosers = nullptr;
+    QPointer<TrackClient> m_client;
     QWidget* m_dialogParent = nullptr;
     RaceEditorPrompts m_prompts;
     QList<QAction*> m_actions;

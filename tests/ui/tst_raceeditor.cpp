@@ -3,10 +3,14 @@
 
 #include "race/regatta.h"
 #include "ui/mainwindow.h"
+#include "ui/polling.h"
 #include "ui/raceeditor.h"
 
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<RegattaEntry>)
@@ -90,6 +94,13 @@ private slots:
     void removeRace();
     void importCourse_data();
     void importCourse();
+    void cleanupTestCase();
+    void raceFromServer_data();
+    void raceFromServer();
+
+private:
+    // our reference server with the 2011 race under way
+    QProcess m_trackd;
 };
 
 void TestRaceEditor::addRace_data()
@@ -204,6 +215,75 @@ void TestRaceEditor::importCourse()
     QCOMPARE(f.gateNames(), expected);
     f.open(120, 21);
     QCOMPARE(f.gateNames(), builtIn);
+}
+
+void TestRaceEditor::cleanupTestCase()
+{
+    if (m_trackd.state() != QProcess::NotRunning) {
+        m_trackd.kill();
+        m_trackd.waitForFinished();
+    }
+}
+
+void TestRaceEditor::raceFromServer_data()
+{
+    QTest::addColumn<int>("eventId");
+    QTest::addColumn<int>("taskId");
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("running on the server, in the catalogue with old times") << 21 << 120 << true;
+    QTest::newRow("unknown to the server: the dialog") << 55 << 300 << false;
+}
+
+void TestRaceEditor::raceFromServer()
+{
+    QFETCH(int, eventId);
+    QFETCH(int, taskId);
+    QFETCH(bool, known);
+    if (m_trackd.state() == QProcess::NotRunning) {
+        m_trackd.setProcessChannelMode(QProcess::MergedChannels);
+        m_trackd.start(qEnvironmentVariable("MARIVO_BUILD_DIR")
+                           + QStringLiteral("/tools/trackd/marivo-trackd"),
+                       { "--port", "0", "--live" });
+        QByteArray printed;
+        static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:[0-9]+"));
+        while (!address.match(QString::fromLatin1(printed)).hasMatch()
+               && m_trackd.waitForReadyRead(30000))
+            printed += m_trackd.readAll();
+        const QString base = address.match(QString::fromLatin1(printed)).captured();
+        QVERIFY2(!base.isEmpty(), printed.constData());
+        qputenv("MARIVO_TRACKING_URL", base.toLatin1());
+    }
+    Fixture f;
+    RaceEditorPrompts prompts;
+    const QList<RegattaEntry> dialogAnswers { entry("Eigene", 55, 300, 1780300800, 1780480800) };
+    prompts.race = [&f, dialogAnswers](const QString&, const RegattaEntry& initial) {
+        // the dialog comes with the ids already entered
+        if (f.asked >= dialogAnswers.size() || initial.eventId != 55 || initial.taskId != 300)
+            return std::optional<RegattaEntry>();
+        return std::optional<RegattaEntry>(dialogAnswers.at(f.asked++));
+    };
+    prompts.raceIds = [eventId, taskId] { return std::optional(qMakePair(eventId, taskId)); };
+    f.window->raceEditor()->setPrompts(prompts);
+
+    f.window->raceEditor()->takeRaceFromServer();
+
+    if (known) {
+        // the server's times: started six hours ago, running now
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QCOMPARE(f.race->name, QStringLiteral("Siroccata 2011"));
+        QCOMPARE(f.race->id, 2);
+        QVERIFY(f.race->von < now && f.race->von > now - 7 * 3600);
+        QVERIFY(f.race->bis > now);
+        QVERIFY(!f.race->ships.isEmpty());
+        QVERIFY(f.window->polling()->button()->isEnabled());
+        QCOMPARE(f.recorder.messages.size(), 0);
+    } else {
+        QCOMPARE(f.recorder.titles(), QStringList { "Regatta vom Server übernehmen" });
+        QCOMPARE(f.asked, 1);
+        QVERIFY(f.race->findEntry(55, 300));
+        QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+    }
 }
 
 int main(int argc, char** argv)
