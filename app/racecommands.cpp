@@ -89,6 +89,14 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
     entry.name = name;
     entry.von = *start;
     entry.bis = *end;
+    // the same race again (a script run once more, a server's new times) takes the new times
+    const RegattaEntry* same = catalogue.findEntry(entry.eventId, entry.taskId);
+    if (same && same->name == name.trimmed()) {
+        entry.id = same->id;
+        entry.showCompleteTracks = same->showCompleteTracks;
+        problem = catalogue.updateRace(entry);
+        return problem.isEmpty() ? 0 : fail(problem);
+    }
     for (const RegattaEntry* race : std::as_const(catalogue.races)) {
         if (race->name == name.trimmed())
             return fail(QStringLiteral("a race named \"%1\" exists already").arg(name));

@@ -55,6 +55,7 @@ class TestRaceCommands : public QObject {
 private slots:
     void addRace_data();
     void addRace();
+    void sameRaceAgainTakesNewTimes();
     void importCourse_data();
     void importCourse();
 };
@@ -118,6 +119,21 @@ void TestRaceCommands::addRace()
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(error), run.err.constData());
     }
     QCOMPARE(rowsAfter(kRacesSql), before + added);
+}
+
+void TestRaceCommands::sameRaceAgainTakesNewTimes()
+{
+    FreshStore store;
+    dropDefaultConnection();
+
+    const Run run = runBinary(store.dir.path(), { "--add-race", "Siroccata 2011", "--event", "21",
+                                                  "--task", "120", "--from", "1780300800",
+                                                  "--to", "1780480800" });
+
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(rowsAfter(kRacesSql), (QStringList { "10|88|Siroccata 2010|1270458000|1270764000",
+                                                  "21|120|Siroccata 2011|1780300800|1780480800" }));
 }
 
 void TestRaceCommands::importCourse_data()

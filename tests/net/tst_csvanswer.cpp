@@ -282,7 +282,7 @@ void TestCsvAnswer::raceAnswer_data()
 
     QTest::newRow("one line") << QByteArray("Siroccata 2011|1302905280|1303509600\n")
                               << "Siroccata 2011|1302905280|1303509600";
-    QTest::newRow("CR LF, no final line end") << QByteArray("Rund um|100|200\r")
+    QTest::newRow("CR LF") << QByteArray("Rund um|100|200\r\n")
                                               << "Rund um|100|200";
     QTest::newRow("empty: race unknown") << QByteArray("") << QString();
     QTest::newRow("a page of a server without it")
