@@ -46,9 +46,25 @@ QString duplicateText(const Regatta& race, const RegattaEntry& entry)
 
 } // namespace
 
+namespace {
+
+// the race menu finds a race by its name
+QString nameTaken(const QList<RegattaEntry*>& races, const RegattaEntry& entry)
+{
+    for (const RegattaEntry* race : races) {
+        if (race->id != entry.id && race->name == entry.name.trimmed())
+            return QStringLiteral("Es gibt schon eine Regatta „%1“.").arg(race->name);
+    }
+    return {};
+}
+
+} // namespace
+
 QString Regatta::addRace(RegattaEntry& entry)
 {
-    const QString problem = raceEntryProblem(entry);
+    QString problem = raceEntryProblem(entry);
+    if (problem.isEmpty())
+        problem = nameTaken(races, entry);
     if (!problem.isEmpty())
         return problem;
     catalogstore::RaceRow row = rowOf(entry);
@@ -67,7 +83,9 @@ QString Regatta::addRace(RegattaEntry& entry)
 
 QString Regatta::updateRace(const RegattaEntry& entry)
 {
-    const QString problem = raceEntryProblem(entry);
+    QString problem = raceEntryProblem(entry);
+    if (problem.isEmpty())
+        problem = nameTaken(races, entry);
     if (!problem.isEmpty())
         return problem;
     switch (catalogstore::updateRace(rowOf(entry))) {

@@ -120,6 +120,9 @@ void TestRaceEditor::addRace_data()
     QTest::newRow("no name, then cancelled")
         << QList<RegattaEntry> { entry("  ", 55, 300, 1780300800, 1780480800) }
         << QStringList { "Die Regatta braucht einen Namen." } << false;
+    QTest::newRow("a name taken, then cancelled")
+        << QList<RegattaEntry> { entry("Siroccata 2011", 55, 300, 1780300800, 1780480800) }
+        << QStringList { "Es gibt schon eine Regatta „Siroccata 2011“." } << false;
     QTest::newRow("at once") << QList<RegattaEntry> { good } << QStringList() << true;
 }
 
