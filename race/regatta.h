@@ -55,7 +55,8 @@ public:
     void requestShipPos(Ship* boat, int index, int since);
 
     // Catalogue changes, stored at once; each answers a problem for the user, empty when
-    // done, and announces catalogueChanged.
+    // done, and announces catalogueChanged. An edited active race is shown with its new ids
+    // and times once it is selected again.
     QString addRace(RegattaEntry& entry);
     QString updateRace(const RegattaEntry& entry);
     QString removeRace(int regattaId);

@@ -97,11 +97,6 @@ QString Regatta::updateRace(const RegattaEntry& entry)
         break;
     }
     refreshCatalogue();
-    // the active race is shown again with its new ids and times
-    if (entry.id == id && m_client) {
-        if (RegattaEntry* changed = findEntry(entry.eventId, entry.taskId))
-            selectRegatta(changed);
-    }
     return {};
 }
 

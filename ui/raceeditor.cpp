@@ -167,8 +167,7 @@ void RaceEditor::takeRaceFromServer()
         warn(QStringLiteral("Regatta vom Server übernehmen"), problem);
         return;
     }
-    if (m_regatta->id != entry.id)
-        m_choosers->activateRace(entry.eventId, entry.taskId);
+    m_choosers->activateRace(entry.eventId, entry.taskId);
 }
 
 void RaceEditor::enterRace(RegattaEntry entry)
@@ -198,8 +197,11 @@ void RaceEditor::editRace()
         entry = *entered;
         entry.id = m_regatta->id;
         const QString problem = m_regatta->updateRace(entry);
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
+            // shown again with its new ids and times, and the window's title follows
+            m_choosers->activateRace(entry.eventId, entry.taskId);
             return;
+        }
         warn(title, problem);
     }
 }

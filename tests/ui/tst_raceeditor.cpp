@@ -91,6 +91,7 @@ class TestRaceEditor : public QObject {
 private slots:
     void addRace_data();
     void addRace();
+    void editActiveRace();
     void removeRace();
     void importCourse_data();
     void importCourse();
@@ -142,6 +143,23 @@ void TestRaceEditor::addRace()
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Regatta hinzufügen...")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
     QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+}
+
+void TestRaceEditor::editActiveRace()
+{
+    Fixture f;
+    f.answerRaces({ entry("Siroccata 2011", 10, 88, 1270458000, 1270764000),
+                    entry("Siroccata 2010 (Lauf 1)", 10, 88, 1270458000, 1270700000) });
+
+    f.window->raceEditor()->editRace();
+
+    QCOMPARE(f.warnings(), QStringList { "Es gibt schon eine Regatta „Siroccata 2011“." });
+    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010 (Lauf 1)"));
+    QCOMPARE(f.race->bis, 1270700000);
+    QCOMPARE(f.race->ships.size(), 2);
+    QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010 (Lauf 1)")));
+    QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
+    QVERIFY(f.window->windowTitle().contains(QStringLiteral("Siroccata 2010 (Lauf 1)")));
 }
 
 void TestRaceEditor::removeRace()
