@@ -120,6 +120,7 @@ QString CourseFile::message() const
 CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
 {
     CourseFile file;
+    bool firstLine = true;
     const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
@@ -127,7 +128,11 @@ CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = csvFields(line);
-        if (file.gates.isEmpty() && fields.first().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+        // only the first line may be the header: a gate may be called "Name"
+        const bool header = firstLine
+            && fields.first().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;
+        firstLine = false;
+        if (header)
             continue;
         if (fields.size() != 3 && fields.size() != 5 && fields.size() != 6)
             return failure(number,
@@ -279,22 +284,19 @@ CourseFile parseCourseFile(const QByteArray& data, double markRadiusNm)
 
 QByteArray courseCsv(const QList<GateSpec>& gates)
 {
+    const auto number = [](double value) { return QString::number(value, 'f', 6); };
     QString text = QStringLiteral("name,lat1,lng1,lat2,lng2\n");
     for (const GateSpec& spec : gates) {
         const GateGeometry g = gateGeometry(spec);
+        // one arg() for all fields: a "%1" in a name must stay text
         if (spec.markRadiusNm > 0.0) {
             text += QStringLiteral("%1,%2,%3,,,%4\n")
-                        .arg(quotedName(spec.name))
-                        .arg(g.first.lat, 0, 'f', 6)
-                        .arg(g.first.lng, 0, 'f', 6)
-                        .arg(spec.markRadiusNm);
+                        .arg(quotedName(spec.name), number(g.first.lat), number(g.first.lng),
+                             QString::number(spec.markRadiusNm));
         } else {
             text += QStringLiteral("%1,%2,%3,%4,%5\n")
-                        .arg(quotedName(spec.name))
-                        .arg(g.first.lat, 0, 'f', 6)
-                        .arg(g.first.lng, 0, 'f', 6)
-                        .arg(g.second.lat, 0, 'f', 6)
-                        .arg(g.second.lng, 0, 'f', 6);
+                        .arg(quotedName(spec.name), number(g.first.lat), number(g.first.lng),
+                             number(g.second.lat), number(g.second.lng));
         }
     }
     return text.toUtf8();

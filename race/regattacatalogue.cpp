@@ -39,9 +39,8 @@ QString duplicateText(const Regatta& race, const RegattaEntry& entry)
 {
     const RegattaEntry* other = race.findEntry(entry.eventId, entry.taskId);
     return QStringLiteral("Die Regatta „%1“ hat schon Event-ID %2 und Task-ID %3.")
-        .arg(other ? other->name : QString())
-        .arg(entry.eventId)
-        .arg(entry.taskId);
+        .arg(other ? other->name : QString(), QString::number(entry.eventId),
+             QString::number(entry.taskId));
 }
 
 } // namespace

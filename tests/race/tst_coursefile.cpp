@@ -128,6 +128,10 @@ void TestCourseFile::exportReadsBack()
     QList<GateSpec> course = courseGates(10, 88);
     course.append(GateSpec { QStringLiteral("Tonne, Nord"), true, 43.5, 15.9, 43.5, 15.9, 0.0,
                              0.0, 0.35 });
+    // names that look like a header or like placeholders stay names
+    course.prepend(GateSpec { QStringLiteral("Name"), true, 43.0, 15.0, 43.1, 15.1, 0.0, 0.0 });
+    course.append(GateSpec { QStringLiteral("Ziel %2 \"alt\""), true, 43.2, 15.0, 43.3, 15.1,
+                             0.0, 0.0 });
     const CourseFile file = parseCourseCsv(courseCsv(course));
     QVERIFY2(file.ok(), qPrintable(file.message()));
     QCOMPARE(file.gates.size(), course.size());
