@@ -43,8 +43,11 @@ QStringList csvFields(const QString& line)
     return fields;
 }
 
-QString quotedName(const QString& name)
+QString quotedName(const QString& label)
 {
+    // a line break would end the line of the gate
+    QString name = label;
+    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"')))
         return name;
     QString text = name;
@@ -207,7 +210,7 @@ CourseFile parseCourseGpx(const QByteArray& data, double markRadiusNm)
                     current = nullptr;
                 }
             } else if (current && element == QLatin1String("name")) {
-                current->name = xml.readElementText().trimmed();
+                current->name = xml.readElementText().simplified(); // a label: one line
             } else if (current && element == QLatin1String("type")) {
                 current->type = xml.readElementText().trimmed();
             }
