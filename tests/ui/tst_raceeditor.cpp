@@ -4,9 +4,11 @@
 #include "race/regatta.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
+#include "ui/racedialog.h"
 #include "ui/raceeditor.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -91,6 +93,7 @@ class TestRaceEditor : public QObject {
 private slots:
     void addRace_data();
     void addRace();
+    void dialogKeepsTheEntry();
     void editActiveRace();
     void removeRace();
     void importCourse_data();
@@ -143,6 +146,28 @@ void TestRaceEditor::addRace()
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Regatta hinzufügen...")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
     QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+}
+
+// local date and time in the dialog, Unix seconds in the catalogue
+void TestRaceEditor::dialogKeepsTheEntry()
+{
+    RegattaEntry race = entry("Rund um", 55, 300, 1780300800, 1780480800);
+    race.id = 4;
+    race.showCompleteTracks = true;
+    RaceDialog dialog(QStringLiteral("Regatta bearbeiten"), race);
+
+    const RegattaEntry read = dialog.entry();
+    QCOMPARE(read.id, 4);
+    QCOMPARE(read.name, race.name);
+    QCOMPARE(read.eventId, 55);
+    QCOMPARE(read.taskId, 300);
+    QCOMPARE(read.von, race.von);
+    QCOMPARE(read.bis, race.bis);
+    QVERIFY(read.showCompleteTracks);
+    bool zoneShown = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        zoneShown = zoneShown || label->text().startsWith(QStringLiteral("Ortszeit"));
+    QVERIFY(zoneShown);
 }
 
 void TestRaceEditor::editActiveRace()
