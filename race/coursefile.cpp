@@ -48,7 +48,9 @@ QString quotedName(const QString& label)
     // a line break would end the line of the gate
     QString name = label;
     name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"')))
+    // unquoted, a leading '#' would make the line a comment
+    if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"'))
+        && !name.startsWith(QLatin1Char('#')))
         return name;
     QString text = name;
     text.replace(QLatin1String("\""), QLatin1String("\"\""));

@@ -132,6 +132,7 @@ void TestCourseFile::exportReadsBack()
     course.prepend(GateSpec { QStringLiteral("Name"), true, 43.0, 15.0, 43.1, 15.1, 0.0, 0.0 });
     course.append(GateSpec { QStringLiteral("Ziel %2 \"alt\""), true, 43.2, 15.0, 43.3, 15.1,
                              0.0, 0.0 });
+    course.append(GateSpec { QStringLiteral("#7"), true, 43.4, 15.0, 43.4, 15.0, 0.0, 0.0, 0.2 });
     const CourseFile file = parseCourseCsv(courseCsv(course));
     QVERIFY2(file.ok(), qPrintable(file.message()));
     QCOMPARE(file.gates.size(), course.size());
