@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/notify.h"
+#include "app/racecommands.h"
 #include "race/course.h"
 #include "race/gpxexport.h"
 #include "race/regatta.h"
@@ -213,7 +214,7 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
                         .arg(raceName, known.join(QStringLiteral(", "))));
 
     Standings standings;
-    standings.setCourse(Course(courseGates(entry->eventId, entry->taskId)), entry->von);
+    standings.setCourse(Course(raceCourse(entry->id, entry->eventId, entry->taskId)), entry->von);
     if (standings.course().isEmpty())
         return fail(QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
 
@@ -252,9 +253,11 @@ std::optional<int> parseTimeArgument(const QString& text)
 
 bool isCommandLine(int argc, char** argv)
 {
-    static const QStringList ours = { "--standings", "--race", "--at", "--output", "--help", "-h",
-                                        "--export-gpx", "--boats", "--export-video", "--from",
-                                        "--to", "--speed", "--fps", "--size" };
+    static const QStringList ours = { "--standings", "--race",   "--at",          "--output",
+                                      "--help",      "-h",       "--export-gpx",  "--boats",
+                                      "--export-video", "--from", "--to",         "--speed",
+                                      "--fps",       "--size",   "--add-race",    "--import-course",
+                                      "--event",     "--task" };
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         for (const QString& option : ours) {
@@ -324,11 +327,12 @@ int runCommandLine(int argc, char** argv)
                                          QStringLiteral("FILE"));
     const QCommandLineOption from(QStringLiteral("from"),
                                   QStringLiteral("With --export-video: where the video begins; "
-                                                 "the first fix if left out."),
+                                                 "the first fix if left out. With --add-race: "
+                                                 "the race's start, as for --at."),
                                   QStringLiteral("TIME"));
     const QCommandLineOption to(QStringLiteral("to"),
                                 QStringLiteral("With --export-video: where it ends; the last fix "
-                                               "if left out."),
+                                               "if left out. With --add-race: the race's end."),
                                 QStringLiteral("TIME"));
     const QCommandLineOption speed(QStringLiteral("speed"),
                                    QStringLiteral("Seconds of race time per second of video "
@@ -341,6 +345,20 @@ int runCommandLine(int argc, char** argv)
                                   QStringLiteral("WxH"));
     parser.addOptions({ help, standingsOption, race, at, output, exportGpx, boats, exportVideo,
                         from, to, speed, fps, size });
+    const QCommandLineOption addRace(QStringLiteral("add-race"),
+                                     QStringLiteral("Adds a race to the catalogue."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption event(QStringLiteral("event"),
+                                   QStringLiteral("The race's event id, with --add-race."),
+                                   QStringLiteral("N"));
+    const QCommandLineOption task(QStringLiteral("task"),
+                                  QStringLiteral("The race's task id, with --add-race."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption importCourse(
+        QStringLiteral("import-course"),
+        QStringLiteral("Keeps the course in FILE (CSV or GPX) for the race given by --race."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ addRace, event, task, importCourse });
 
     if (!parser.parse(app.arguments()))
         return fail(parser.errorText());
@@ -352,6 +370,36 @@ int runCommandLine(int argc, char** argv)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"")
                         .arg(parser.positionalArguments().constFirst()));
+    if (int(parser.isSet(standingsOption)) + int(parser.isSet(addRace))
+            + int(parser.isSet(importCourse)) + int(parser.isSet(exportGpx))
+            + int(parser.isSet(exportVideo))
+        > 1)
+        return fail(QStringLiteral("choose one of --standings, --add-race, --import-course, "
+                                   "--export-gpx and --export-video"));
+    const auto valueOrNull = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? parser.value(option) : QString();
+    };
+    if (parser.isSet(addRace)) {
+        if (parser.value(addRace).trimmed().isEmpty())
+            return fail(QStringLiteral("--add-race needs a NAME"));
+        if (parser.isSet(speed) || parser.isSet(fps) || parser.isSet(size) || parser.isSet(boats)
+            || parser.isSet(at) || parser.isSet(output))
+            return fail(QStringLiteral("--add-race goes with --event, --task, --from and --to "
+                                       "only"));
+        const int status = runAddRace(parser.value(addRace), valueOrNull(event),
+                                      valueOrNull(task), valueOrNull(from), valueOrNull(to));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(event) || parser.isSet(task))
+        return fail(QStringLiteral("--event and --task go with --add-race"));
+    if (parser.isSet(importCourse)) {
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return fail(QStringLiteral("--import-course needs --race NAME"));
+        const int status = runImportCourse(parser.value(importCourse), parser.value(race));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
     const bool videoOptions = parser.isSet(from) || parser.isSet(to) || parser.isSet(speed)
         || parser.isSet(fps) || parser.isSet(size);
     if (parser.isSet(exportVideo)) {

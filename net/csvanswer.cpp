@@ -33,6 +33,27 @@ QString fleetPath(int eventId, int taskId)
     return QStringLiteral("/neuest/api/getBoats.php?rg=%1&wf=%2&csv=1").arg(eventId).arg(taskId);
 }
 
+QString racePath(int eventId, int taskId)
+{
+    return QStringLiteral("/neuest/api/race.php?rg=%1&wf=%2").arg(eventId).arg(taskId);
+}
+
+std::optional<RaceAnswer> parseRaceAnswer(const QByteArray& body)
+{
+    const QString text = decodeAnswer(body);
+    const QList<QStringView> lines = answerLines(text);
+    if (lines.size() != 1)
+        return std::nullopt;
+    const QList<QStringView> fields = lines.first().split(QLatin1Char('|'));
+    if (fields.size() != 3)
+        return std::nullopt;
+    RaceAnswer race { fields.at(0).trimmed().toString(), parseInt32(fields.at(1)),
+                      parseInt32(fields.at(2)) };
+    if (race.name.isEmpty() || race.von <= 0 || race.bis <= race.von)
+        return std::nullopt;
+    return race;
+}
+
 QString positionPath(int eventId, int taskId, int boatId, int since)
 {
     return QStringLiteral("/neuest/api/getPosition.php?rg=%1&wf=%2&bo=%3&h=5&la=%4&csv=1")

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // Request paths of the tracking server, appended to its base address.
 inline const QString kProbePath = QStringLiteral("/isup.html");
@@ -12,6 +13,16 @@ inline const QString kDownloadPath = QStringLiteral("/download");
 
 QString fleetPath(int eventId, int taskId);
 QString positionPath(int eventId, int taskId, int boatId, int since);
+QString racePath(int eventId, int taskId);
+
+// A race as the server describes it: one line "name|von|bis", times in Unix seconds.
+struct RaceAnswer {
+    QString name;
+    int von = 0;
+    int bis = 0;
+};
+// None unless the answer is exactly such a line with a name and the end after the start.
+std::optional<RaceAnswer> parseRaceAnswer(const QByteArray& body);
 
 // Answer bodies are in the local 8-bit encoding; the server declares none.
 QString decodeAnswer(const QByteArray& body);

@@ -144,6 +144,15 @@ bool TrackClient::isServerUp()
     return connected;
 }
 
+std::optional<RaceAnswer> TrackClient::askRace(int eventId, int taskId)
+{
+    raceAnswer.reset();
+    QNetworkRequest request = trackRequest(trackingUrl(racePath(eventId, taskId)));
+    request.setPriority(QNetworkRequest::HighPriority);
+    waitForReply(get(request));
+    return raceAnswer;
+}
+
 bool TrackClient::newVersionAvailable()
 {
     QNetworkRequest request = trackRequest(trackingUrl(kVersionPath));
@@ -183,6 +192,8 @@ void TrackClient::handleAnswer(const QUrl& address, const QNetworkRequest& reque
         qDebug() << " connected !";
         connected = true;
     }
+    if (addressHas(url, "race.php"))
+        raceAnswer = parseRaceAnswer(body);
     if (addressHas(url, "version.html") && offersOtherVersion(body))
         updateAvailable = true;
 }

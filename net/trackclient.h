@@ -46,6 +46,9 @@ public:
     void dropQueuedPositions();
     // Probes the server in a blocking wait; true when it answered.
     bool isServerUp();
+    // Asks the server about a race in a blocking wait; none when it does not know it or
+    // offers no such request.
+    std::optional<RaceAnswer> askRace(int eventId, int taskId);
     // Asks for the offered version in a blocking wait; true when it differs from ours.
     bool newVersionAvailable();
     // Runs a nested event loop until `reply` was handled, or waits were stopped.
@@ -64,6 +67,7 @@ public:
 
     bool connected = false;
     bool updateAvailable = false;
+    std::optional<RaceAnswer> raceAnswer; // of the last askRace
 
 signals:
     void transferStarted();

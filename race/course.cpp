@@ -26,6 +26,7 @@ Course::Course(const QList<GateSpec>& specs)
         gate.centre = g.centre;
         gate.firstPlane = toPlane(g.first);
         gate.secondPlane = toPlane(g.second);
+        gate.markRadiusKm = spec.markRadiusNm * kNauticalMileKm;
         m_gates.append(gate);
     }
     for (int k = int(m_gates.size()) - 2; k >= 0; --k) {
@@ -101,9 +102,10 @@ void CourseProgress::update(const Course& course, const Track& track, int raceSt
             if (startedBeforeTracking(course, point, fix.time, raceStart))
                 m_passings.append(GatePassing { double(fix.time), 0 });
         } else {
-            addLeg(course, point, fix.time, i);
+            addLeg(course, point, LatLng { fix.lat, fix.lng }, fix.time, i);
         }
         m_previous = point;
+        m_previousPosition = LatLng { fix.lat, fix.lng };
         m_previousTime = fix.time;
     }
     m_seen = track.size();
@@ -127,13 +129,39 @@ int CourseProgress::passedBy(int lastFix) const
     return passed;
 }
 
-void CourseProgress::addLeg(const Course& course, const QPointF& to, double time, int index)
+std::optional<double> CourseProgress::markPassedAt(const CourseGate& mark, const QPointF& to,
+                                                   const LatLng& toPosition,
+                                                   double passedAt) const
+{
+    if (distanceToArcKm(mark.first, m_previousPosition, toPosition) > mark.markRadiusKm)
+        return std::nullopt;
+    // the closest point of the leg, in the plane, is good enough for the moment
+    const QPointF leg = to - m_previous;
+    const double lengthSq = QPointF::dotProduct(leg, leg);
+    const double u = lengthSq == 0.0
+        ? 0.0
+        : std::clamp(QPointF::dotProduct(mark.firstPlane - m_previous, leg) / lengthSq, 0.0, 1.0);
+    return std::max(u, passedAt);
+}
+
+void CourseProgress::addLeg(const Course& course, const QPointF& to, const LatLng& toPosition,
+                            double time, int index)
 {
     const QPointF from = m_previous;
     double passedAt = 0.0; // fraction of the leg where the last gate was passed
     // one leg may pass several gates, each after the one before
     while (m_passings.size() < course.size()) {
         const int next = int(m_passings.size());
+        if (course.isMark(next)) {
+            const std::optional<double> u
+                = markPassedAt(course.gate(next), to, toPosition, passedAt);
+            if (!u)
+                return;
+            m_passings.append(
+                GatePassing { m_previousTime + *u * (time - m_previousTime), index });
+            passedAt = *u;
+            continue;
+        }
         const int fromSide = sign(course.lineSide(next, from));
         const int toSide = sign(course.lineSide(next, to));
         if (fromSide == toSide) // both on one side, or along the line

@@ -17,6 +17,7 @@ struct CourseGate {
     QPointF firstPlane;
     QPointF secondPlane;
     double toFinishKm = 0.0; // along the centres from this gate to the last one
+    double markRadiusKm = 0.0; // above 0: a mark, passed by coming this close
 };
 
 // The gates of a race in the order they are sailed; the last one is the finish.
@@ -35,6 +36,7 @@ public:
 
     // Which side of gate k's line a point of the plane lies on: the sign tells, 0 is on it.
     double lineSide(int k, const QPointF& plane) const;
+    bool isMark(int k) const { return m_gates.at(k).markRadiusKm > 0.0; }
     // Whether a point on gate k's line lies between its ends.
     bool withinGate(int k, const QPointF& plane) const;
 
@@ -54,7 +56,8 @@ struct GatePassing {
 };
 
 // The gates one boat has passed, in order, extended as its fixes arrive. A leg passes a gate
-// when it meets the gate's segment, a fix on the gate included; a gate counts only once the
+// when it meets the gate's segment, a fix on the gate included, or comes within a mark's
+// distance of it at its closest point; a gate counts only once the
 // one before it is passed. A track that begins after the race start on the course side of
 // the start line has passed the start at its first fix: trackers often send nothing before
 // the gun.
@@ -71,11 +74,16 @@ public:
 private:
     bool startedBeforeTracking(const Course& course, const QPointF& first, int time,
                                int raceStart) const;
-    void addLeg(const Course& course, const QPointF& to, double time, int index);
+    void addLeg(const Course& course, const QPointF& to, const LatLng& toPosition, double time,
+                int index);
+    // Where on the leg a mark is passed, as a fraction from passedAt on; none when missed.
+    std::optional<double> markPassedAt(const CourseGate& mark, const QPointF& to,
+                                       const LatLng& toPosition, double passedAt) const;
 
     const Track* m_track = nullptr;
     int m_seen = 0; // fixes looked at
     QVector<GatePassing> m_passings;
     QPointF m_previous; // last fix looked at, in the plane
+    LatLng m_previousPosition;
     double m_previousTime = 0.0;
 };

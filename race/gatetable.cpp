@@ -1,5 +1,7 @@
 #include "race/gatetable.h"
 
+#include "store/catalogstore.h"
+
 QList<GateSpec> courseGates(int eventId, int taskId)
 {
     if (!((eventId == 10 && taskId == 88) || (eventId == 21 && taskId == 120)))
@@ -19,6 +21,37 @@ QList<GateSpec> courseGates(int eventId, int taskId)
     };
 }
 
+QList<GateSpec> raceCourse(int regattaId, int eventId, int taskId)
+{
+    const QList<catalogstore::CourseRow> stored = catalogstore::readCourse(regattaId);
+    if (stored.isEmpty())
+        return courseGates(eventId, taskId);
+    QList<GateSpec> gates;
+    for (const catalogstore::CourseRow& row : stored) {
+        GateSpec spec;
+        spec.name = row.name;
+        spec.useMidpoint = true;
+        spec.lat1 = row.lat1;
+        spec.lng1 = row.lng1;
+        spec.lat2 = row.lat2;
+        spec.lng2 = row.lng2;
+        spec.markRadiusNm = row.radiusNm;
+        gates.append(spec);
+    }
+    return gates;
+}
+
+bool storeRaceCourse(int regattaId, const QList<GateSpec>& gates)
+{
+    QList<catalogstore::CourseRow> rows;
+    for (const GateSpec& spec : gates) {
+        const GateGeometry g = gateGeometry(spec);
+        rows.append({ spec.name, g.first.lat, g.first.lng, g.second.lat, g.second.lng,
+                      spec.markRadiusNm });
+    }
+    return catalogstore::writeCourse(regattaId, rows);
+}
+
 LatLng gateEndpoint(double lat, double lng, double length, double bearing)
 {
     return geoDestination(LatLng { lat, lng }, length, bearing);
@@ -34,7 +67,9 @@ GateGeometry gateGeometry(const GateSpec& spec)
     GateGeometry g;
     g.first = LatLng { spec.lat1, spec.lng1 };
     g.second = LatLng { spec.lat2, spec.lng2 };
-    if (spec.lat2 == 0.0 && spec.lng2 == 0.0)
+    if (spec.markRadiusNm > 0.0)
+        g.second = g.first;
+    else if (spec.lat2 == 0.0 && spec.lng2 == 0.0)
         g.second = gateEndpoint(spec.lat1, spec.lng1, spec.length, spec.bearing);
     g.centre = spec.useMidpoint ? gateMidpoint(g.first.lat, g.first.lng, g.second.lat, g.second.lng)
                                 : g.first;

@@ -16,10 +16,18 @@ struct GateSpec {
     double lng2 = 0.0;
     double bearing = 0.0;
     double length = 0.0; // km
+    double markRadiusNm = 0.0; // above 0: a single mark at the first point, passed within this
 };
 
-// Gates of a race in course order; empty for races without a known course.
+inline constexpr double kDefaultMarkRadiusNm = 0.2;
+
+// The built-in gates of a race in course order; empty for races without a known course.
 QList<GateSpec> courseGates(int eventId, int taskId);
+
+// The course of a catalogue race: an imported one kept in the store, else the built-in one.
+QList<GateSpec> raceCourse(int regattaId, int eventId, int taskId);
+// Keeps an imported course for a race, replacing an earlier one; false when not written.
+bool storeRaceCourse(int regattaId, const QList<GateSpec>& gates);
 
 // Destination for a gate's second end point (same rule as geoDestination).
 LatLng gateEndpoint(double lat, double lng, double length, double bearing);

@@ -194,7 +194,9 @@ void Regatta::updateShips()
 void Regatta::buildGates(int event, int task)
 {
     deleteGates();
-    for (const GateSpec& spec : courseGates(event, task)) {
+    course = raceCourse(id, event, task);
+    for (const GateSpec& spec : std::as_const(course)) {
+        // a mark has both ends on its point and is drawn as its circle
         gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
                                   spec.lng2, spec.bearing, spec.length));
     }
@@ -204,6 +206,7 @@ void Regatta::buildGates(int event, int task)
 void Regatta::deleteGates()
 {
     // listeners drop their copies before the items go
+    course.clear();
     emit gatesChanged({});
     qDeleteAll(gates);
     gates.clear();

@@ -2,6 +2,7 @@
 
 #include "net/csvanswer.h"
 #include "race/taillength.h"
+#include "race/gatetable.h"
 
 #include <QList>
 #include <QObject>
@@ -54,6 +55,15 @@ public:
     void loadShipsNewPos();
     void requestShipPos(Ship* boat, int index, int since);
 
+    // Catalogue changes, stored at once; each answers a problem for the user, empty when
+    // done, and announces catalogueChanged. An edited active race is shown with its new ids
+    // and times once it is selected again.
+    QString addRace(RegattaEntry& entry);
+    QString updateRace(const RegattaEntry& entry);
+    QString removeRace(int regattaId);
+    // Keeps the course for the active race and shows it.
+    QString importCourse(const QList<GateSpec>& imported);
+
     // Stores the flag for the active race and applies it to its entry and boats.
     void setShowCompleteTracks(bool on);
     // Tail length drawn without the complete track, for the boats now and those loaded later.
@@ -64,6 +74,7 @@ public:
 
     QList<RegattaEntry*> races; // the catalogue in start order, owned
     QList<GateItem*> gates; // of the active race, owned
+    QList<GateSpec> course; // the active race's course, imported or built in
     int id = 0;
     int eventId = 0;
     int taskId = 0;
@@ -85,10 +96,13 @@ signals:
     void updateDone();
     // The race was activated; an ended race takes no new positions.
     void activated(bool over);
+    // Races were added, changed or removed; earlier entries of races are gone.
+    void catalogueChanged();
     // A read met damage in the store; what could be read is loaded.
     void storeDamaged(const QString& error);
 
 private:
+    void refreshCatalogue();
     void deleteShips();
     void deleteGates();
     std::optional<int> positionTarget(int tag, int event, int boatId) const;
@@ -102,6 +116,9 @@ private:
     bool m_deferUpdates = false;
     int m_deferredUpdates = 0;
 };
+
+// What is wrong with a race as entered (no name, no ids, end not after start), or empty.
+QString raceEntryProblem(const RegattaEntry& entry);
 
 // Current Unix time in whole seconds.
 int nowSeconds();

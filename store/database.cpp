@@ -46,6 +46,10 @@ const QList<MigrationStep>& migrationSteps()
             "update prefs set lookforupdate=1 where id=1",
             "alter table regatta add column showcompletetracks int",
             "update regatta set showcompletetracks=0" } },
+        // a table of its own: programs of version 6 never look at it
+        { 7,
+          { "create table coursegate (id INTEGER primary key, regatta_id int, seq int, "
+            "name varchar(100), lat1 real, lng1 real, lat2 real, lng2 real, radius_nm real)" } },
     };
     return steps;
 }

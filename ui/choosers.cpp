@@ -30,6 +30,11 @@ void Choosers::activate(RegattaEntry* entry)
 void Choosers::fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId)
 {
     m_races = raceList;
+    // the menu is new or was cleared with the catalogue
+    if (m_raceMenu->isEmpty() && !m_head.isEmpty()) {
+        m_raceMenu->addActions(m_head);
+        m_raceMenu->addSeparator();
+    }
     RegattaEntry* candidate = nullptr;
     for (RegattaEntry* entry : std::as_const(m_races)) {
         addRaceAction(entry->name);
@@ -40,6 +45,26 @@ void Choosers::fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, i
         activate(candidate);
     QCoreApplication::processEvents();
     m_karte->invalidate();
+}
+
+void Choosers::refillRaceMenu(const QList<RegattaEntry*>& raceList)
+{
+    m_raceMenu->clear();
+    fillRaceMenu(raceList, -1, -1);
+}
+
+void Choosers::activateRace(int eventId, int taskId)
+{
+    if (!m_regatta || m_regatta->isLoading())
+        return;
+    for (RegattaEntry* entry : std::as_const(m_races)) {
+        if (entry->eventId == eventId && entry->taskId == taskId) {
+            m_replay->stopAnimation();
+            activate(entry);
+            m_karte->invalidate();
+            return;
+        }
+    }
 }
 
 void Choosers::fillGateMenu(const QList<GateItem*>& gateItems)

@@ -8,6 +8,7 @@
 
 class GateItem;
 class Karte;
+class QAction;
 class QMenu;
 class Replay;
 struct RegattaEntry;
@@ -25,6 +26,12 @@ public:
     // One entry per race; the race with these ids is activated at once.
     void fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId);
     void fillGateMenu(const QList<GateItem*>& gateItems);
+    // The catalogue changed: new entries, no race activated.
+    void refillRaceMenu(const QList<RegattaEntry*>& raceList);
+    // Activates the catalogue race with these ids, as if chosen from the menu.
+    void activateRace(int eventId, int taskId);
+    // Actions kept at the top of the race menu, above the races.
+    void setRaceMenuHead(const QList<QAction*>& head) { m_head = head; }
     void addRaceAction(const QString& name);
     void addGateAction(const QString& name);
 
@@ -45,4 +52,5 @@ private:
     QPointer<Regatta> m_regatta;
     QList<RegattaEntry*> m_races;
     QList<GateItem*> m_gates;
+    QList<QAction*> m_head;
 };

@@ -14,6 +14,7 @@
 #include "ui/choosers.h"
 #include "ui/fleetfit.h"
 #include "ui/fleetsearch.h"
+#include "ui/raceeditor.h"
 #include "ui/following.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
@@ -123,6 +124,8 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenus();
     m_choosers = new Choosers(m_raceMenu, m_gateMenu, m_karte, m_replay, this);
     buildViewParts();
+    m_raceEditor = new RaceEditor(m_choosers, m_client, this);
+    m_choosers->setRaceMenuHead(m_raceEditor->actions());
 
     connect(m_replay, &Replay::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_replay, &Replay::message, this,
@@ -164,6 +167,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_replay->setRegatta(race);
     m_following->setRegatta(race);
     m_choosers->setRegatta(race);
+    m_raceEditor->setRegatta(race);
     m_standingsPanel->setRegatta(race);
     m_chartsPanel->setRegatta(race);
     connectRegatta();

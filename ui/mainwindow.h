@@ -15,6 +15,7 @@ class FleetSearch;
 class MapLabels;
 class QSpinBox;
 class ViewMenu;
+class RaceEditor;
 class Following;
 class GateItem;
 class IconSelector;
@@ -54,6 +55,7 @@ public:
     IconSelector* iconSelector() const { return m_iconSelector; }
     Replay* replay() const { return m_replay; }
     Polling* polling() const { return m_polling; }
+    RaceEditor* raceEditor() const { return m_raceEditor; }
     Following* following() const { return m_following; }
     ViewMenu* viewMenu() const { return m_viewMenu; }
     QMenu* viewMenuWidget() const { return m_viewMenuWidget; }
@@ -158,6 +160,7 @@ private:
     FleetFit* m_fleetFit = nullptr;
     FleetSearch* m_fleetSearch = nullptr;
     MapLabels* m_mapLabels = nullptr;
+    RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;
     bool m_showCompleteTracks = false;

@@ -82,7 +82,7 @@ void StandingsPanel::fleetChanged()
 
 void StandingsPanel::courseChanged()
 {
-    m_standings.setCourse(m_regatta ? Course(courseGates(m_regatta->eventId, m_regatta->taskId))
+    m_standings.setCourse(m_regatta ? Course(m_regatta->course)
                                     : Course(),
                           m_regatta ? m_regatta->von : 0);
     schedule();

@@ -21,6 +21,8 @@ private slots:
     void answersKeepEveryLine();
     void version_data();
     void version();
+    void raceAnswer_data();
+    void raceAnswer();
 };
 
 void TestCsvAnswer::requestPaths()
@@ -271,6 +273,33 @@ void TestCsvAnswer::version()
 {
     QFETCH(QByteArray, body);
     QTEST(offersOtherVersion(body), "offered");
+}
+
+void TestCsvAnswer::raceAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected"); // "name|von|bis", empty when refused
+
+    QTest::newRow("one line") << QByteArray("Siroccata 2011|1302905280|1303509600\n")
+                              << "Siroccata 2011|1302905280|1303509600";
+    QTest::newRow("CR LF") << QByteArray("Rund um|100|200\r\n")
+                                              << "Rund um|100|200";
+    QTest::newRow("empty: race unknown") << QByteArray("") << QString();
+    QTest::newRow("a page of a server without it")
+        << QByteArray("<html><body>not found</body></html>\n") << QString();
+    QTest::newRow("end before start") << QByteArray("Rund um|200|100\n") << QString();
+    QTest::newRow("no name") << QByteArray("|100|200\n") << QString();
+    QTest::newRow("two races") << QByteArray("A|100|200\nB|100|200\n") << QString();
+    QTest::newRow("text for a time") << QByteArray("A|gestern|200\n") << QString();
+}
+
+void TestCsvAnswer::raceAnswer()
+{
+    QFETCH(QByteArray, body);
+    const std::optional<RaceAnswer> race = parseRaceAnswer(body);
+    QTEST(race ? QStringLiteral("%1|%2|%3").arg(race->name).arg(race->von).arg(race->bis)
+               : QString(),
+          "expected");
 }
 
 QTEST_GUILESS_MAIN(TestCsvAnswer)

@@ -1,3 +1,5 @@
+#include "support/racesupport.h"
+
 #include "race/gateitem.h"
 #include "race/gatetable.h"
 
@@ -32,6 +34,8 @@ private slots:
     void racesWithGates();
     void endPointsAndCentres_data();
     void endPointsAndCentres();
+    void importedCourseFirst_data();
+    void importedCourseFirst();
 };
 
 void TestGates::racesWithGates_data()
@@ -114,6 +118,48 @@ void TestGates::endPointsAndCentres()
     verifyNear(geometry.second.lng, lng2);
     verifyNear(geometry.centre.lat, centreLat);
     verifyNear(geometry.centre.lng, centreLng);
+}
+
+void TestGates::importedCourseFirst_data()
+{
+    QTest::addColumn<int>("regattaId");
+    QTest::addColumn<int>("eventId");
+    QTest::addColumn<int>("taskId");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList imported = { "Start", "Tonne" };
+    QStringList builtIn;
+    for (const GateSpec& gate : courseGates(10, 88))
+        builtIn << gate.name;
+    QTest::newRow("imported for Siroccata 2010") << 1 << 10 << 88 << imported;
+    QTest::newRow("the same built-in course for Siroccata 2011") << 2 << 21 << 120 << builtIn;
+    QTest::newRow("imported for a new race") << 7 << 55 << 300 << imported;
+    QTest::newRow("a new race without one") << 8 << 56 << 300 << QStringList();
+}
+
+void TestGates::importedCourseFirst()
+{
+    QFETCH(int, regattaId);
+    FreshStore store;
+    const QList<GateSpec> course = {
+        { QStringLiteral("Start"), true, 43.0, 15.0, 43.0, 15.1, 0.0, 0.0 },
+        { QStringLiteral("Tonne"), true, 43.1, 15.05, 0.0, 0.0, 0.0, 0.0, 0.2 },
+    };
+    QVERIFY(storeRaceCourse(1, course));
+    QVERIFY(storeRaceCourse(7, course));
+
+    QFETCH(int, eventId);
+    QFETCH(int, taskId);
+    QStringList names;
+    const QList<GateSpec> gates = raceCourse(regattaId, eventId, taskId);
+    for (const GateSpec& gate : gates)
+        names << gate.name;
+    QTEST(names, "names");
+    if (regattaId == 7) {
+        // a mark keeps its point and its distance
+        QCOMPARE(gateGeometry(gates.at(1)).second.lng, 15.05);
+        QCOMPARE(gates.at(1).markRadiusNm, 0.2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGates)

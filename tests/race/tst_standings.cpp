@@ -52,6 +52,8 @@ private slots:
     void ranks();
     void standingsAtTime();
     void courseWithoutGates();
+    void markPassedByDistance_data();
+    void markPassedByDistance();
 };
 
 void TestStandings::passings_data()
@@ -311,6 +313,53 @@ void TestStandings::courseWithoutGates()
         = standings.compute({ { 1, "A", "1", "N", "S", &track } }, 600);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().status, BoatStatus::NoFixes);
+}
+
+void TestStandings::markPassedByDistance_data()
+{
+    QTest::addColumn<QString>("fixes");
+    QTest::addColumn<double>("radiusNm");
+    QTest::addColumn<int>("gatesPassed");
+    QTest::addColumn<BoatStatus>("status");
+
+    // the mark stands at 43.1 15.05; 0.001 degree of longitude there is 0.0438 nm
+    QTest::newRow("0.09 nm beside it") << "42.95 15.052 0; 43.05 15.052 600; 43.15 15.052 1200; "
+                                          "43.25 15.052 1800"
+                                       << 0.2 << 3 << BoatStatus::Finished;
+    QTest::newRow("0.31 nm beside it, the finish counts for nothing")
+        << "42.95 15.057 0; 43.05 15.057 600; 43.15 15.057 1200; 43.25 15.057 1800" << 0.2 << 1
+        << BoatStatus::Racing;
+    QTest::newRow("0.31 nm beside it, with a distance of 0.5 nm")
+        << "42.95 15.057 0; 43.05 15.057 600; 43.15 15.057 1200; 43.25 15.057 1800" << 0.5 << 3
+        << BoatStatus::Finished;
+    // neither fix is close; only the leg between them is
+    QTest::newRow("a long leg past it") << "42.95 15.05 0; 43.05 15.04 600; 43.15 15.06 1200; "
+                                           "43.25 15.05 1800"
+                                        << 0.2 << 3 << BoatStatus::Finished;
+    QTest::newRow("a leg ending short of it") << "42.95 15.05 0; 43.05 15.05 600; 43.09 15.05 1200"
+                                              << 0.2 << 1 << BoatStatus::Racing;
+}
+
+void TestStandings::markPassedByDistance()
+{
+    QFETCH(QString, fixes);
+    QFETCH(double, radiusNm);
+
+    GateSpec mark { QStringLiteral("Tonne"), true, 43.1, 15.05, 43.1, 15.05, 0.0, 0.0, radiusNm };
+    Standings standings;
+    standings.setCourse(Course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.1, 0.0, 0.0 },
+                                 mark,
+                                 { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.1, 0.0, 0.0 } }));
+    Track track;
+    addFixes(track, fixes);
+    StandingsBoat boat;
+    boat.track = &track;
+
+    const StandingsRow row = standings.boatAt(boat, 1800);
+    QTEST(row.gatesPassed, "gatesPassed");
+    QTEST(row.status, "status");
+    if (row.gatesPassed > 1)
+        QVERIFY(row.finishedAt.value_or(0.0) > 1200.0);
 }
 
 QTEST_GUILESS_MAIN(TestStandings)

@@ -79,6 +79,8 @@ const QString kVersionSql = QStringLiteral("SELECT id, version FROM version");
 // fails unless every column of the current schema exists
 const QString kShipColumnsSql = QStringLiteral(
     "SELECT id, regatta_id, name, skipper, team, klasse, startnr, farbe, lastget, show, follow FROM ship");
+const QString kCourseSql = QStringLiteral(
+    "SELECT regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm FROM coursegate");
 const QString kTrackColumnsSql
     = QStringLiteral("SELECT id, ship_id, regatta_id, tstamp, lat, lng FROM track");
 
@@ -90,7 +92,7 @@ const QStringList kSeedRaces = {
 QString updateText(int from)
 {
     return QStringLiteral(
-               "Die Datenbank wird von Version %1 auf die neueste Version 6 aktualisiert.\n\n")
+               "Die Datenbank wird von Version %1 auf die neueste Version 7 aktualisiert.\n\n")
         .arg(from);
 }
 
@@ -138,17 +140,18 @@ void TestDatabase::newFileGetsCurrentSchema()
     const Message& box = recorder.messages.first();
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.title, QStringLiteral("Initialisierung..."));
-    QCOMPARE(box.text, QStringLiteral("Die Datenbank wird in der Version 6 neu angelegt.\n\n"));
+    QCOMPARE(box.text, QStringLiteral("Die Datenbank wird in der Version 7 neu angelegt.\n\n"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     QVERIFY(QFileInfo::exists(dir.filePath(kFile)));
-    QCOMPARE(dumpRows(kVersionSql), QStringList { "0|6" });
+    QCOMPARE(dumpRows(kVersionSql), QStringList { "0|7" });
+    QCOMPARE(dumpRows(kCourseSql), QStringList());
     QCOMPARE(dumpRows(kRegattaSql), kSeedRaces);
     QCOMPARE(dumpRows(kPrefsSql), QStringList { "1|1|1|5|1" });
     QCOMPARE(dumpRows(kShipColumnsSql), QStringList());
     QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
 
-    // the next start finds version 6 and leaves everything alone
+    // the next start finds version 7 and leaves everything alone
     dropDefaultConnection();
     recorder.messages.clear();
     QVERIFY(createConnection());
@@ -166,10 +169,10 @@ void TestDatabase::migration_data()
     QTest::addColumn<QStringList>("shipLastget");
     QTest::addColumn<QStringList>("version");
 
-    QTest::newRow("version 1: all five steps")
+    QTest::newRow("version 1: all six steps")
         << (kVersionTable + QStringList { "insert into version values (0, 1)" } + kVersion1Tables)
-        << 5 << 1 << kSeedRaces << QStringList { "1|1|1|5|1" }
-        << QStringList { "5|0", "6|0" } << QStringList { "0|6" };
+        << 6 << 1 << kSeedRaces << QStringList { "1|1|1|5|1" }
+        << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
 
     // the existing prefs row stays: its create and insert fail silently
     QTest::newRow("version 2 with a prefs table")
@@ -177,55 +180,56 @@ void TestDatabase::migration_data()
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int)",
                             "insert into prefs values (1, 0)" })
-        << 4 << 2 << kSeedRaces << QStringList { "1|0|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+        << 5 << 2 << kSeedRaces << QStringList { "1|0|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
 
     // prefs values other than the steps write, so a step skipped or run again shows
-    QTest::newRow("version 3: three steps")
+    QTest::newRow("version 3: four steps")
         << (kVersionTable + QStringList { "insert into version values (0, 3)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int)",
                             "insert into prefs values (1, 0)" })
-        << 3 << 3 << kSeedRaces << QStringList { "1|0|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+        << 4 << 3 << kSeedRaces << QStringList { "1|0|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
 
-    QTest::newRow("version 4: two steps")
+    QTest::newRow("version 4: three steps")
         << (kVersionTable + QStringList { "insert into version values (0, 4)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int, "
                             "autoload int)",
                             "insert into prefs values (1, 0, 0)" })
-        << 2 << 4 << kSeedRaces << QStringList { "1|0|0|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+        << 3 << 4 << kSeedRaces << QStringList { "1|0|0|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
 
-    QTest::newRow("version 5: one step")
+    QTest::newRow("version 5: two steps")
         << (kVersionTable + QStringList { "insert into version values (0, 5)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int, "
                             "autoload int, loadinterval int)",
                             "insert into prefs values (1, 1, 1, 5)" })
-        << 1 << 5 << kSeedRaces << QStringList { "1|1|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|6" };
+        << 2 << 5 << kSeedRaces << QStringList { "1|1|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
 
     const QStringList ownValues = {
         "1|10|88|Siroccata 2010|1270458000|1270764000|0",
         "2|21|120|Siroccata 2011|1302905280|1303509600|1",
     };
-    QTest::newRow("version 6: untouched")
-        << (kVersion6File + QStringList { "insert into version values (0, 6)" }) << 0 << 6
-        << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
-        << QStringList { "0|6" };
-    QTest::newRow("later version: untouched")
-        << (kVersion6File + QStringList { "insert into version values (0, 7)" }) << 0 << 7
+    // only the course table is added: the races, boats and prefs stay as they were
+    QTest::newRow("version 6: one step")
+        << (kVersion6File + QStringList { "insert into version values (0, 6)" }) << 1 << 6
         << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
         << QStringList { "0|7" };
+    QTest::newRow("later version: untouched")
+        << (kVersion6File + QStringList { "insert into version values (0, 8)" }) << 0 << 8
+        << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
+        << QStringList { "0|8" };
 
     QTest::newRow("version table without its row")
-        << (kVersionTable + kVersion1Tables) << 5 << 0 << kSeedRaces
-        << QStringList { "1|1|1|5|1" } << QStringList { "5|0", "6|0" } << QStringList { "0|6" };
-    QTest::newRow("no version table") << kVersion1Tables << 5 << 0 << kSeedRaces
+        << (kVersionTable + kVersion1Tables) << 6 << 0 << kSeedRaces
+        << QStringList { "1|1|1|5|1" } << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
+    QTest::newRow("no version table") << kVersion1Tables << 6 << 0 << kSeedRaces
                                       << QStringList { "1|1|1|5|1" }
-                                      << QStringList { "5|0", "6|0" } << QStringList { "0|6" };
+                                      << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
 }
 
 void TestDatabase::migration()
@@ -253,6 +257,8 @@ void TestDatabase::migration()
     QTEST(dumpRows(kVersionSql), "version");
     QVERIFY(!dumpRows(kShipColumnsSql).value(0).startsWith(QLatin1String("failed")));
     QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
+    if (fromVersion < 7)
+        QCOMPARE(dumpRows(kCourseSql), QStringList());
 
     // the next start must not migrate again
     dropDefaultConnection();

@@ -348,6 +348,11 @@ void TestTrackd::answers_data()
     QTest::newRow("position with bad la")
         << QStringLiteral("/neuest/api/getPosition.php?rg=21&wf=120&bo=2101&h=5&la=12x&csv=1")
         << 400 << QByteArray();
+    QTest::newRow("race") << racePath(10, 88) << 200
+                          << QByteArray("Siroccata 2010|1270458000|1270764000\n");
+    QTest::newRow("race unknown") << racePath(10, 120) << 200 << QByteArray("");
+    QTest::newRow("race without wf") << QStringLiteral("/neuest/api/race.php?rg=10") << 400
+                                     << QByteArray();
     QTest::newRow("unknown path") << QStringLiteral("/neuest/api/getBoat.php") << 404
                                   << QByteArray();
 }

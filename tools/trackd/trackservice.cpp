@@ -66,6 +66,18 @@ HttpAnswer TrackService::answer(const QString& path, const QUrlQuery& query, qin
             return {};
         return { 200, "text/plain; charset=utf-8", positionAnswer(*boat, since, now) };
     }
+    if (path == QLatin1String("/neuest/api/race.php")) {
+        int eventId = 0;
+        int taskId = 0;
+        if (!queryInt(query, QStringLiteral("rg"), eventId)
+            || !queryInt(query, QStringLiteral("wf"), taskId))
+            return badRequest("rg and wf must be integers");
+        const SimRace* race = m_simulation.race(eventId, taskId);
+        if (!race)
+            return {};
+        return { 200, "text/plain; charset=utf-8",
+            QStringLiteral("%1|%2|%3\n").arg(race->name).arg(race->von).arg(race->bis).toUtf8() };
+    }
     if (path == QLatin1String("/isup.html"))
         return { 200, "text/html; charset=utf-8", "<html><body>up</body></html>\n" };
     if (path == QLatin1String("/download/version.html"))

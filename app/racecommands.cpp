@@ -1,0 +1,136 @@
+#include "app/racecommands.h"
+
+#include "app/commandline.h"
+#include "app/notify.h"
+#include "race/coursefile.h"
+#include "race/regatta.h"
+#include "store/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+int fail(const QString& line)
+{
+    std::fprintf(stderr, "marivo: %s\n", line.toLocal8Bit().constData());
+    return 2;
+}
+
+// The store as the window opens it; its information boxes are no news on the command line.
+bool openWritableStore(QString* problem)
+{
+    if (!QFileInfo(QStringLiteral("db")).isDir()) {
+        *problem = QStringLiteral("no folder db in %1").arg(QDir::currentPath());
+        return false;
+    }
+    QString critical;
+    notify::setHandler([&critical](const Message& message) {
+        if (message.icon != QMessageBox::Information && critical.isEmpty())
+            critical = message.text.section(QLatin1Char('\n'), 0, 0);
+        return message.defaultButton == QMessageBox::NoButton ? QMessageBox::Ok
+                                                               : message.defaultButton;
+    });
+    const bool opened = createConnection();
+    // what fails later is told in the one line of the mode itself
+    notify::setHandler([](const Message& message) {
+        return message.defaultButton == QMessageBox::NoButton ? QMessageBox::Ok
+                                                               : message.defaultButton;
+    });
+    if (!opened)
+        *problem = critical.isEmpty() ? QStringLiteral("the store db/marivo.db cannot be opened")
+                                      : critical;
+    return opened;
+}
+
+std::optional<int> positiveNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+int runAddRace(const QString& name, const QString& event, const QString& task,
+               const QString& from, const QString& to)
+{
+    if (event.isNull() || task.isNull() || from.isNull() || to.isNull())
+        return fail(QStringLiteral("--add-race needs --event N, --task N, --from TIME and --to TIME"));
+    const std::optional<int> eventId = positiveNumber(event);
+    if (!eventId)
+        return fail(QStringLiteral("unreadable event id \"%1\" for --event").arg(event));
+    const std::optional<int> taskId = positiveNumber(task);
+    if (!taskId)
+        return fail(QStringLiteral("unreadable task id \"%1\" for --task").arg(task));
+    const std::optional<int> start = parseTimeArgument(from);
+    if (!start)
+        return fail(QStringLiteral("unreadable time \"%1\" for --from (ISO 8601 with Z or an "
+                                   "offset, or Unix seconds)")
+                        .arg(from));
+    const std::optional<int> end = parseTimeArgument(to);
+    if (!end)
+        return fail(QStringLiteral("unreadable time \"%1\" for --to (ISO 8601 with Z or an "
+                                   "offset, or Unix seconds)")
+                        .arg(to));
+    if (*end <= *start)
+        return fail(QStringLiteral("--to must be after --from"));
+
+    QString problem;
+    if (!openWritableStore(&problem))
+        return fail(problem);
+    Regatta catalogue(nullptr, 0, 0);
+    RegattaEntry entry;
+    entry.eventId = *eventId;
+    entry.taskId = *taskId;
+    entry.name = name;
+    entry.von = *start;
+    entry.bis = *end;
+    // the same race again (a script run once more, a server's new times) takes the new times
+    const RegattaEntry* same = catalogue.findEntry(entry.eventId, entry.taskId);
+    if (same && same->name == name.trimmed()) {
+        entry.id = same->id;
+        entry.showCompleteTracks = same->showCompleteTracks;
+        problem = catalogue.updateRace(entry);
+        return problem.isEmpty() ? 0 : fail(problem);
+    }
+    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+        if (race->name == name.trimmed())
+            return fail(QStringLiteral("a race named \"%1\" exists already").arg(name));
+    }
+    problem = catalogue.addRace(entry);
+    if (!problem.isEmpty())
+        return fail(problem);
+    return 0;
+}
+
+int runImportCourse(const QString& path, const QString& raceName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const CourseFile course = parseCourseFile(file.readAll());
+    if (!course.ok())
+        return fail(QStringLiteral("%1: %2").arg(path, course.message()));
+
+    QString problem;
+    if (!openWritableStore(&problem))
+        return fail(problem);
+    Regatta catalogue(nullptr, 0, 0);
+    const RegattaEntry* entry = nullptr;
+    QStringList known;
+    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+        known << race->name;
+        if (race->name == raceName)
+            entry = race;
+    }
+    if (!entry)
+        return fail(QStringLiteral("unknown race \"%1\" (known: %2)")
+                        .arg(raceName, known.join(QStringLiteral(", "))));
+    if (!storeRaceCourse(entry->id, course.gates))
+        return fail(QStringLiteral("the course of \"%1\" cannot be stored").arg(raceName));
+    return 0;
+}

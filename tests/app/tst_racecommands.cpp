@@ -1,0 +1,195 @@
+// marivo --add-race and --import-course as a race office runs them: no window, no display.
+#include "support/racesupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runBinary(const QString& workDir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("MARIVO_AUTO_ANSWER"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir);
+    process.start(qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo"), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+const QString kRacesSql
+    = QStringLiteral("SELECT event_id, task_id, name, von, bis FROM regatta ORDER BY id");
+const QString kCourseSql = QStringLiteral(
+    "SELECT regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm FROM coursegate ORDER BY seq");
+
+// Reads the store after the binary closed it.
+QStringList rowsAfter(const QString& sql)
+{
+    dropDefaultConnection();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral("db/marivo.db"));
+    db.open();
+    return dumpRows(sql);
+}
+
+} // namespace
+
+class TestRaceCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void addRace_data();
+    void addRace();
+    void sameRaceAgainTakesNewTimes();
+    void importCourse_data();
+    void importCourse();
+};
+
+void TestRaceCommands::addRace_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error"); // part of the one line on standard error
+    QTest::addColumn<QStringList>("added");
+
+    QTest::newRow("added") << QStringList { "--add-race", "Rund um '26", "--event", "55",
+                                            "--task", "300", "--from", "2026-06-01T10:00:00+02:00",
+                                            "--to", "1780480800" }
+                           << 0 << QString()
+                           << QStringList { "55|300|Rund um '26|1780300800|1780480800" };
+    QTest::newRow("ids of Siroccata 2010")
+        << QStringList { "--add-race", "Doppelt", "--event", "10", "--task", "88", "--from",
+                         "1700000000", "--to", "1700100000" }
+        << 2 << QStringLiteral("„Siroccata 2010“ hat schon Event-ID 10 und Task-ID 88")
+        << QStringList();
+    QTest::newRow("end before start")
+        << QStringList { "--add-race", "Rückwärts", "--event", "56", "--task", "1", "--from",
+                         "1700100000", "--to", "1700000000" }
+        << 2 << QStringLiteral("--to must be after --from") << QStringList();
+    QTest::newRow("time without a zone")
+        << QStringList { "--add-race", "Ohne Zone", "--event", "56", "--task", "1", "--from",
+                         "2026-06-01T10:00:00", "--to", "1700000000" }
+        << 2 << QStringLiteral("unreadable time \"2026-06-01T10:00:00\" for --from")
+        << QStringList();
+    QTest::newRow("no task") << QStringList { "--add-race", "Halb", "--event", "56", "--from",
+                                              "1700000000", "--to", "1700100000" }
+                             << 2 << QStringLiteral("--add-race needs --event N, --task N")
+                             << QStringList();
+    QTest::newRow("a word for the event")
+        << QStringList { "--add-race", "Wort", "--event", "zehn", "--task", "1", "--from",
+                         "1700000000", "--to", "1700100000" }
+        << 2 << QStringLiteral("unreadable event id \"zehn\" for --event") << QStringList();
+    QTest::newRow("with --standings")
+        << QStringList { "--add-race", "Zwei", "--standings", "--race", "Siroccata 2010" } << 2
+        << QStringLiteral("choose one of") << QStringList();
+}
+
+void TestRaceCommands::addRace()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(QStringList, added);
+    FreshStore store;
+    const QStringList before = dumpRows(kRacesSql);
+    dropDefaultConnection();
+
+    const Run run = runBinary(store.dir.path(), arguments);
+
+    QTEST(run.exitCode, "exitCode");
+    QCOMPARE(run.out, QByteArray());
+    if (error.isEmpty()) {
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(error), run.err.constData());
+    }
+    QCOMPARE(rowsAfter(kRacesSql), before + added);
+}
+
+void TestRaceCommands::sameRaceAgainTakesNewTimes()
+{
+    FreshStore store;
+    dropDefaultConnection();
+
+    const Run run = runBinary(store.dir.path(), { "--add-race", "Siroccata 2011", "--event", "21",
+                                                  "--task", "120", "--from", "1780300800",
+                                                  "--to", "1780480800" });
+
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(rowsAfter(kRacesSql), (QStringList { "10|88|Siroccata 2010|1270458000|1270764000",
+                                                  "21|120|Siroccata 2011|1780300800|1780480800" }));
+}
+
+void TestRaceCommands::importCourse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("race");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("course");
+
+    QTest::newRow("csv") << QByteArray("name,lat1,lng1,lat2,lng2\nStart,43.98,15.36,43.99,15.37\n"
+                                       "Palagruza,42.39,16.25\n")
+                         << "Siroccata 2011" << 0 << QString()
+                         << QStringList { "2|0|Start|43.98|15.36|43.99|15.37|0",
+                                          "2|1|Palagruza|42.39|16.25|42.39|16.25|0.2" };
+    QTest::newRow("gpx") << QByteArray("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<rte>\n"
+                                       "<rtept lat=\"43.98\" lon=\"15.36\"><name>Start A</name></rtept>\n"
+                                       "<rtept lat=\"43.99\" lon=\"15.37\"/>\n</rte>\n</gpx>\n")
+                         << "Siroccata 2010" << 0 << QString()
+                         << QStringList { "1|0|Start|43.98|15.36|43.99|15.37|0" };
+    QTest::newRow("a bad line") << QByteArray("Start,43.98,15.36,43.99,15.37\nMulo,43.5,x,43.6,16\n")
+                                << "Siroccata 2011" << 2
+                                << QStringLiteral("Zeile 2: Länge „x“ ist keine Zahl")
+                                << QStringList();
+    QTest::newRow("unknown race") << QByteArray("Start,43.98,15.36,43.99,15.37\n") << "Siroccata 2099"
+                                  << 2 << QStringLiteral("unknown race \"Siroccata 2099\"")
+                                  << QStringList();
+}
+
+void TestRaceCommands::importCourse()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, race);
+    QFETCH(QString, error);
+    FreshStore store;
+    dropDefaultConnection();
+    QFile course(store.dir.filePath(QStringLiteral("kurs.txt")));
+    QVERIFY(course.open(QIODevice::WriteOnly));
+    course.write(file);
+    course.close();
+
+    const Run run = runBinary(store.dir.path(), { "--import-course", "kurs.txt", "--race", race });
+
+    QTEST(run.exitCode, "exitCode");
+    if (error.isEmpty()) {
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(error), run.err.constData());
+    }
+    QTEST(rowsAfter(kCourseSql), "course");
+}
+
+int main(int argc, char** argv)
+{
+    return runWidgetTest<TestRaceCommands>(argc, argv, __FILE__);
+}
+
+#include "tst_racecommands.moc"

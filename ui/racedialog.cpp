@@ -1,0 +1,79 @@
+#include "ui/racedialog.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeZone>
+#include <limits>
+
+namespace {
+
+QDateTimeEdit* timeEdit(int seconds)
+{
+    auto* edit = new QDateTimeEdit(QDateTime::fromSecsSinceEpoch(seconds));
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QSpinBox* idBox(int value)
+{
+    auto* box = new QSpinBox;
+    box->setRange(1, std::numeric_limits<int>::max());
+    box->setValue(qMax(1, value));
+    return box;
+}
+
+} // namespace
+
+RaceDialog::RaceDialog(const QString& title, const RegattaEntry& initial, QWidget* parent)
+    : QDialog(parent)
+    , m_initial(initial)
+{
+    setWindowTitle(title);
+    m_name = new QLineEdit(initial.name);
+    m_event = idBox(initial.eventId);
+    m_task = idBox(initial.taskId);
+    m_von = timeEdit(initial.von);
+    m_bis = timeEdit(initial.bis);
+    m_completeTracks = new QCheckBox(QStringLiteral("Komplette Tracks anzeigen"));
+    m_completeTracks->setChecked(initial.showCompleteTracks);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString zone = QStringLiteral("Ortszeit, %1 (UTC%2)")
+                             .arg(now.timeZoneAbbreviation(),
+                                  now.timeZone().displayName(now, QTimeZone::OffsetName)
+                                      .remove(QStringLiteral("UTC")));
+
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Name:"), m_name);
+    form->addRow(QStringLiteral("Event-ID:"), m_event);
+    form->addRow(QStringLiteral("Task-ID:"), m_task);
+    form->addRow(QStringLiteral("Start:"), m_von);
+    form->addRow(QStringLiteral("Ende:"), m_bis);
+    form->addRow(QString(), new QLabel(zone));
+    form->addRow(QString(), m_completeTracks);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+RegattaEntry RaceDialog::entry() const
+{
+    RegattaEntry entry = m_initial;
+    entry.name = m_name->text().trimmed();
+    entry.eventId = m_event->value();
+    entry.taskId = m_task->value();
+    entry.von = int(m_von->dateTime().toSecsSinceEpoch());
+    entry.bis = int(m_bis->dateTime().toSecsSinceEpoch());
+    entry.showCompleteTracks = m_completeTracks->isChecked();
+    return entry;
+}
