@@ -130,7 +130,7 @@ int runGpxExport(const QString& raceName, const QString& boatList, const QString
     if (!chooseBoats(fleet.boats, boatList, &problem))
         return fail(problem);
     const QByteArray gpx
-        = gpxDocument(raceName, fleet.boats, courseGates(entry->eventId, entry->taskId));
+        = gpxDocument(raceName, fleet.boats, raceCourse(entry->id, entry->eventId, entry->taskId));
     if (!writeOutput(output, gpx, &problem))
         return fail(problem);
     return 0;

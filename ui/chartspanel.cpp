@@ -123,7 +123,7 @@ void ChartsPanel::setRegatta(Regatta* race)
 void ChartsPanel::courseChanged()
 {
     if (m_race)
-        m_standings.setCourse(Course(courseGates(m_race->eventId, m_race->taskId)), m_race->von);
+        m_standings.setCourse(Course(m_race->course), m_race->von);
     fleetChanged();
 }
 

@@ -703,8 +703,7 @@ void MainWindow::exportGpx()
     for (const Ship* ship : std::as_const(m_regatta->ships))
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
-    const QByteArray gpx = gpxDocument(m_regatta->name, boats,
-                                       courseGates(m_regatta->eventId, m_regatta->taskId));
+    const QByteArray gpx = gpxDocument(m_regatta->name, boats, m_regatta->course);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(gpx) == gpx.size() && file.commit())
         return;

@@ -54,7 +54,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
         m_boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                          &ship->track });
     }
-    m_standings.setCourse(Course(courseGates(race.eventId, race.taskId)), race.von);
+    m_standings.setCourse(Course(race.course), race.von);
 
     m_karte = new Karte(m_scene, this);
     m_karte->setAttribute(Qt::WA_DontShowOnScreen);
@@ -95,7 +95,7 @@ void RaceVideo::frameTheRace()
                 include(fix.lat, fix.lng);
         }
     }
-    for (const GateSpec& spec : courseGates(m_race.eventId, m_race.taskId)) {
+    for (const GateSpec& spec : m_race.course) {
         const GateGeometry g = gateGeometry(spec);
         include(g.first.lat, g.first.lng);
         include(g.second.lat, g.second.lng);

@@ -58,6 +58,7 @@ private slots:
     void sameRaceAgainTakesNewTimes();
     void importCourse_data();
     void importCourse();
+    void importedCourseIsExported();
 };
 
 void TestRaceCommands::addRace_data()
@@ -185,6 +186,31 @@ void TestRaceCommands::importCourse()
         QVERIFY2(QString::fromLocal8Bit(run.err).contains(error), run.err.constData());
     }
     QTEST(rowsAfter(kCourseSql), "course");
+}
+
+// The race's course is the imported one everywhere, also in what is exported.
+void TestRaceCommands::importedCourseIsExported()
+{
+    FreshStore store;
+    dropDefaultConnection();
+    QFile course(store.dir.filePath(QStringLiteral("kurs.txt")));
+    QVERIFY(course.open(QIODevice::WriteOnly));
+    course.write("Eigener Start,43.98,15.36,43.99,15.37\nEigenes Ziel,43.50,16.30,43.51,16.31\n");
+    course.close();
+    QCOMPARE(runBinary(store.dir.path(),
+                       { "--import-course", "kurs.txt", "--race", "Siroccata 2010" })
+                 .exitCode,
+             0);
+
+    const Run run = runBinary(store.dir.path(),
+                              { "--export-gpx", "out.gpx", "--race", "Siroccata 2010" });
+    QCOMPARE(run.exitCode, 0);
+    QFile gpx(store.dir.filePath(QStringLiteral("out.gpx")));
+    QVERIFY(gpx.open(QIODevice::ReadOnly));
+    const QByteArray text = gpx.readAll();
+    QVERIFY(text.contains("Eigener Start"));
+    QVERIFY(text.contains("Eigenes Ziel"));
+    QVERIFY(!text.contains("Biograd Start"));
 }
 
 int main(int argc, char** argv)
