@@ -30,12 +30,6 @@ namespace {
 
 const char* const kStoreFile = "db/marivo.db";
 
-int fail(const QString& line)
-{
-    std::fprintf(stderr, "marivo: %s\n", line.toLocal8Bit().constData());
-    return 2;
-}
-
 // Opened read-only on the default connection, so nothing is created or migrated.
 bool openStore(QString* problem)
 {
@@ -74,19 +68,6 @@ bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
 }
 
 // The catalogue entry of a race by name; null after reporting the known names.
-const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName, int* status)
-{
-    QStringList known;
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
-        known << race->name;
-        if (race->name == raceName)
-            return race;
-    }
-    *status = fail(QStringLiteral("unknown race \"%1\" (known: %2)")
-                       .arg(raceName, known.join(QStringLiteral(", "))));
-    return nullptr;
-}
-
 // The boats of --boats in fleet-list order; all of them without the option.
 bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* problem)
 {
@@ -118,21 +99,21 @@ int runGpxExport(const QString& raceName, const QString& boatList, const QString
 {
     QString problem;
     if (!openStore(&problem))
-        return fail(problem);
+        return failCommand(problem);
     Regatta catalogue(nullptr, 0, 0);
-    int status = 0;
-    const RegattaEntry* entry = findRace(catalogue, raceName, &status);
+    const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
-        return status;
+        return 2;
     StoredFleet fleet = readStoredFleet(entry->eventId);
     if (!fleet.ok)
-        return fail(QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+        return failCommand(
+            QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
     if (!chooseBoats(fleet.boats, boatList, &problem))
-        return fail(problem);
+        return failCommand(problem);
     const QByteArray gpx
         = gpxDocument(raceName, fleet.boats, raceCourse(entry->id, entry->eventId, entry->taskId));
     if (!writeOutput(output, gpx, &problem))
-        return fail(problem);
+        return failCommand(problem);
     return 0;
 }
 
@@ -142,12 +123,9 @@ bool readTime(const QCommandLineParser& parser, const QCommandLineOption& option
 {
     if (!parser.isSet(option))
         return true;
-    const QString text = parser.value(option);
-    const std::optional<int> parsed = parseTimeArgument(text);
+    const std::optional<int> parsed = timeOption(parser.value(option), option.names().constFirst());
     if (!parsed) {
-        *status = fail(QStringLiteral("unreadable time \"%1\" for --%2 (ISO 8601 with Z or an "
-                                      "offset, or Unix seconds)")
-                           .arg(text, option.names().constFirst()));
+        *status = 2;
         return false;
     }
     *time = *parsed;
@@ -158,12 +136,11 @@ int runVideoExport(const QString& raceName, const VideoSettings& settings, const
 {
     QString problem;
     if (!openStore(&problem))
-        return fail(problem);
+        return failCommand(problem);
     Regatta race(nullptr, 0, 0);
-    int status = 0;
-    const RegattaEntry* entry = findRace(race, raceName, &status);
+    const RegattaEntry* entry = findRace(race, raceName);
     if (!entry)
-        return status;
+        return 2;
     race.selectRegatta(const_cast<RegattaEntry*>(entry));
     int shown = -1;
     const VideoResult result = exportRaceVideo(
@@ -182,7 +159,7 @@ int runVideoExport(const QString& raceName, const VideoSettings& settings, const
     if (result != VideoResult::Done) {
         if (shown >= 0)
             std::fprintf(stderr, "\n");
-        return fail(problem);
+        return failCommand(problem);
     }
     return 0;
 }
@@ -191,40 +168,33 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
 {
     std::optional<int> time;
     if (!at.isNull()) {
-        time = parseTimeArgument(at);
+        time = timeOption(at, QStringLiteral("at"));
         if (!time)
-            return fail(QStringLiteral("unreadable time \"%1\" for --at (ISO 8601 with Z or an "
-                                       "offset, or Unix seconds)")
-                            .arg(at));
+            return 2;
     }
     QString problem;
     if (!openStore(&problem))
-        return fail(problem);
+        return failCommand(problem);
 
     Regatta catalogue(nullptr, 0, 0);
-    const RegattaEntry* entry = nullptr;
-    QStringList known;
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
-        known << race->name;
-        if (race->name == raceName)
-            entry = race;
-    }
+    const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
-        return fail(QStringLiteral("unknown race \"%1\" (known: %2)")
-                        .arg(raceName, known.join(QStringLiteral(", "))));
+        return 2;
 
     Standings standings;
     standings.setCourse(Course(raceCourse(entry->id, entry->eventId, entry->taskId)), entry->von);
     if (standings.course().isEmpty())
-        return fail(QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
+        return failCommand(
+            QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
 
     const StoredFleet fleet = readStoredFleet(entry->eventId);
     if (!fleet.ok)
-        return fail(QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+        return failCommand(
+            QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
     const int t = time ? *time : fleet.newestFix();
     const QByteArray csv = standingsCsv(standings.compute(fleet.boats, t), standings.course());
     if (!writeOutput(output, csv, &problem))
-        return fail(problem);
+        return failCommand(problem);
     return 0;
 }
 
@@ -361,41 +331,42 @@ int runCommandLine(int argc, char** argv)
     parser.addOptions({ addRace, event, task, importCourse });
 
     if (!parser.parse(app.arguments()))
-        return fail(parser.errorText());
+        return failCommand(parser.errorText());
     if (parser.isSet(help)) {
         const QByteArray text = parser.helpText().toLocal8Bit();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"")
-                        .arg(parser.positionalArguments().constFirst()));
+        return failCommand(QStringLiteral("unexpected argument \"%1\"")
+                               .arg(parser.positionalArguments().constFirst()));
     if (int(parser.isSet(standingsOption)) + int(parser.isSet(addRace))
             + int(parser.isSet(importCourse)) + int(parser.isSet(exportGpx))
             + int(parser.isSet(exportVideo))
         > 1)
-        return fail(QStringLiteral("choose one of --standings, --add-race, --import-course, "
-                                   "--export-gpx and --export-video"));
+        return failCommand(QStringLiteral("choose one of --standings, --add-race, --import-course, "
+                                          "--export-gpx and --export-video"));
     const auto valueOrNull = [&parser](const QCommandLineOption& option) {
         return parser.isSet(option) ? parser.value(option) : QString();
     };
     if (parser.isSet(addRace)) {
         if (parser.value(addRace).trimmed().isEmpty())
-            return fail(QStringLiteral("--add-race needs a NAME"));
+            return failCommand(QStringLiteral("--add-race needs a NAME"));
         if (parser.isSet(speed) || parser.isSet(fps) || parser.isSet(size) || parser.isSet(boats)
             || parser.isSet(at) || parser.isSet(output))
-            return fail(QStringLiteral("--add-race goes with --event, --task, --from and --to "
-                                       "only"));
+            return failCommand(
+                QStringLiteral("--add-race goes with --event, --task, --from and --to "
+                               "only"));
         const int status = runAddRace(parser.value(addRace), valueOrNull(event),
                                       valueOrNull(task), valueOrNull(from), valueOrNull(to));
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(event) || parser.isSet(task))
-        return fail(QStringLiteral("--event and --task go with --add-race"));
+        return failCommand(QStringLiteral("--event and --task go with --add-race"));
     if (parser.isSet(importCourse)) {
         if (!parser.isSet(race) || parser.value(race).isEmpty())
-            return fail(QStringLiteral("--import-course needs --race NAME"));
+            return failCommand(QStringLiteral("--import-course needs --race NAME"));
         const int status = runImportCourse(parser.value(importCourse), parser.value(race));
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
@@ -405,33 +376,34 @@ int runCommandLine(int argc, char** argv)
     if (parser.isSet(exportVideo)) {
         if (parser.isSet(standingsOption) || parser.isSet(exportGpx) || parser.isSet(at)
             || parser.isSet(output) || parser.isSet(boats))
-            return fail(QStringLiteral("--export-video goes with --race, --from, --to, --speed, "
-                                       "--fps and --size only"));
+            return failCommand(
+                QStringLiteral("--export-video goes with --race, --from, --to, --speed, "
+                               "--fps and --size only"));
         if (!parser.isSet(race) || parser.value(race).isEmpty())
-            return fail(QStringLiteral("--export-video needs --race NAME"));
+            return failCommand(QStringLiteral("--export-video needs --race NAME"));
         if (parser.value(exportVideo).isEmpty())
-            return fail(QStringLiteral("--export-video needs a FILE"));
+            return failCommand(QStringLiteral("--export-video needs a FILE"));
         VideoSettings settings;
         int status = 0;
         if (!readTime(parser, from, &settings.from, &status)
             || !readTime(parser, to, &settings.to, &status))
             return status;
         if (parser.isSet(from) && parser.isSet(to) && settings.to <= settings.from)
-            return fail(QStringLiteral("--to must come after --from"));
+            return failCommand(QStringLiteral("--to must come after --from"));
         if (parser.isSet(speed)) {
             bool ok = false;
             settings.speed = parser.value(speed).toDouble(&ok);
             if (!ok || !(settings.speed > 0) || settings.speed > 1e7)
-                return fail(QStringLiteral("unreadable --speed \"%1\" (seconds of race time "
-                                           "per second of video, above 0)")
-                                .arg(parser.value(speed)));
+                return failCommand(QStringLiteral("unreadable --speed \"%1\" (seconds of race time "
+                                                  "per second of video, above 0)")
+                                       .arg(parser.value(speed)));
         }
         if (parser.isSet(fps)) {
             bool ok = false;
             settings.fps = parser.value(fps).toInt(&ok);
             if (!ok || settings.fps < 1 || settings.fps > 120)
-                return fail(QStringLiteral("unreadable --fps \"%1\" (1 to 120)")
-                                .arg(parser.value(fps)));
+                return failCommand(
+                    QStringLiteral("unreadable --fps \"%1\" (1 to 120)").arg(parser.value(fps)));
         }
         if (parser.isSet(size)) {
             static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
@@ -440,8 +412,9 @@ int runCommandLine(int argc, char** argv)
             const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
             // H.264 in 4:2:0 wants even sides
             if (w < 16 || h < 16 || w > 7680 || h > 4320 || w % 2 || h % 2)
-                return fail(QStringLiteral("unreadable --size \"%1\" (WxH, even, e.g. 1280x720)")
-                                .arg(parser.value(size)));
+                return failCommand(
+                    QStringLiteral("unreadable --size \"%1\" (WxH, even, e.g. 1280x720)")
+                        .arg(parser.value(size)));
             settings.size = QSize(w, h);
         }
         status = runVideoExport(parser.value(race), settings, parser.value(exportVideo));
@@ -449,15 +422,15 @@ int runCommandLine(int argc, char** argv)
         return status;
     }
     if (videoOptions)
-        return fail(QStringLiteral("--from, --to, --speed, --fps and --size go with "
-                                   "--export-video"));
+        return failCommand(QStringLiteral("--from, --to, --speed, --fps and --size go with "
+                                          "--export-video"));
     if (parser.isSet(exportGpx)) {
         if (parser.isSet(standingsOption) || parser.isSet(at) || parser.isSet(output))
-            return fail(QStringLiteral("--export-gpx goes with --race and --boats only"));
+            return failCommand(QStringLiteral("--export-gpx goes with --race and --boats only"));
         if (!parser.isSet(race) || parser.value(race).isEmpty())
-            return fail(QStringLiteral("--export-gpx needs --race NAME"));
+            return failCommand(QStringLiteral("--export-gpx needs --race NAME"));
         if (parser.value(exportGpx).isEmpty())
-            return fail(QStringLiteral("--export-gpx needs a FILE"));
+            return failCommand(QStringLiteral("--export-gpx needs a FILE"));
         const int status = runGpxExport(parser.value(race),
                                         parser.isSet(boats) ? parser.value(boats) : QString(),
                                         parser.value(exportGpx));
@@ -465,15 +438,44 @@ int runCommandLine(int argc, char** argv)
         return status;
     }
     if (parser.isSet(boats))
-        return fail(QStringLiteral("--boats goes with --export-gpx"));
+        return failCommand(QStringLiteral("--boats goes with --export-gpx"));
     if (!parser.isSet(standingsOption))
-        return fail(QStringLiteral("--race, --at and --output go with --standings"));
+        return failCommand(QStringLiteral("--race, --at and --output go with --standings"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())
-        return fail(QStringLiteral("--standings needs --race NAME"));
+        return failCommand(QStringLiteral("--standings needs --race NAME"));
 
     const int status = runStandings(parser.value(race),
                                     parser.isSet(at) ? parser.value(at) : QString(),
                                     parser.value(output));
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     return status;
+}
+
+int failCommand(const QString& line)
+{
+    std::fprintf(stderr, "marivo: %s\n", line.toLocal8Bit().constData());
+    return 2;
+}
+
+std::optional<int> timeOption(const QString& text, const QString& option)
+{
+    const std::optional<int> time = parseTimeArgument(text);
+    if (!time)
+        failCommand(QStringLiteral("unreadable time \"%1\" for --%2 (ISO 8601 with Z or an "
+                                   "offset, or Unix seconds)")
+                        .arg(text, option));
+    return time;
+}
+
+const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName)
+{
+    QStringList known;
+    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+        known << race->name;
+        if (race->name == raceName)
+            return race;
+    }
+    failCommand(QStringLiteral("unknown race \"%1\" (known: %2)")
+                    .arg(raceName, known.join(QStringLiteral(", "))));
+    return nullptr;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+
+class Regatta;
+struct RegattaEntry;
 #include <optional>
 
 // Whether the arguments ask for a command-line mode instead of the window.
@@ -12,3 +15,12 @@ int runCommandLine(int argc, char** argv);
 
 // A time given to --at: ISO 8601 with Z or an offset, or Unix seconds.
 std::optional<int> parseTimeArgument(const QString& text);
+
+// One line on standard error; returns 2, the status of a usage error or bad input.
+int failCommand(const QString& line);
+
+// A time given to the option --`option`; nothing after reporting it unreadable.
+std::optional<int> timeOption(const QString& text, const QString& option);
+
+// The catalogue race of this name; null after reporting the names that are known.
+const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName);

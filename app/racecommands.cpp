@@ -14,12 +14,6 @@
 
 namespace {
 
-int fail(const QString& line)
-{
-    std::fprintf(stderr, "marivo: %s\n", line.toLocal8Bit().constData());
-    return 2;
-}
-
 // The store as the window opens it; its information boxes are no news on the command line.
 bool openWritableStore(QString* problem)
 {
@@ -59,29 +53,26 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
                const QString& from, const QString& to)
 {
     if (event.isNull() || task.isNull() || from.isNull() || to.isNull())
-        return fail(QStringLiteral("--add-race needs --event N, --task N, --from TIME and --to TIME"));
+        return failCommand(
+            QStringLiteral("--add-race needs --event N, --task N, --from TIME and --to TIME"));
     const std::optional<int> eventId = positiveNumber(event);
     if (!eventId)
-        return fail(QStringLiteral("unreadable event id \"%1\" for --event").arg(event));
+        return failCommand(QStringLiteral("unreadable event id \"%1\" for --event").arg(event));
     const std::optional<int> taskId = positiveNumber(task);
     if (!taskId)
-        return fail(QStringLiteral("unreadable task id \"%1\" for --task").arg(task));
-    const std::optional<int> start = parseTimeArgument(from);
+        return failCommand(QStringLiteral("unreadable task id \"%1\" for --task").arg(task));
+    const std::optional<int> start = timeOption(from, QStringLiteral("from"));
     if (!start)
-        return fail(QStringLiteral("unreadable time \"%1\" for --from (ISO 8601 with Z or an "
-                                   "offset, or Unix seconds)")
-                        .arg(from));
-    const std::optional<int> end = parseTimeArgument(to);
+        return 2;
+    const std::optional<int> end = timeOption(to, QStringLiteral("to"));
     if (!end)
-        return fail(QStringLiteral("unreadable time \"%1\" for --to (ISO 8601 with Z or an "
-                                   "offset, or Unix seconds)")
-                        .arg(to));
+        return 2;
     if (*end <= *start)
-        return fail(QStringLiteral("--to must be after --from"));
+        return failCommand(QStringLiteral("--to must be after --from"));
 
     QString problem;
     if (!openWritableStore(&problem))
-        return fail(problem);
+        return failCommand(problem);
     Regatta catalogue(nullptr, 0, 0);
     RegattaEntry entry;
     entry.eventId = *eventId;
@@ -95,15 +86,15 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
         entry.id = same->id;
         entry.showCompleteTracks = same->showCompleteTracks;
         problem = catalogue.updateRace(entry);
-        return problem.isEmpty() ? 0 : fail(problem);
+        return problem.isEmpty() ? 0 : failCommand(problem);
     }
     for (const RegattaEntry* race : std::as_const(catalogue.races)) {
         if (race->name == name.trimmed())
-            return fail(QStringLiteral("a race named \"%1\" exists already").arg(name));
+            return failCommand(QStringLiteral("a race named \"%1\" exists already").arg(name));
     }
     problem = catalogue.addRace(entry);
     if (!problem.isEmpty())
-        return fail(problem);
+        return failCommand(problem);
     return 0;
 }
 
@@ -111,26 +102,19 @@ int runImportCourse(const QString& path, const QString& raceName)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return failCommand(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const CourseFile course = parseCourseFile(file.readAll());
     if (!course.ok())
-        return fail(QStringLiteral("%1: %2").arg(path, course.message()));
+        return failCommand(QStringLiteral("%1: %2").arg(path, course.message()));
 
     QString problem;
     if (!openWritableStore(&problem))
-        return fail(problem);
+        return failCommand(problem);
     Regatta catalogue(nullptr, 0, 0);
-    const RegattaEntry* entry = nullptr;
-    QStringList known;
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
-        known << race->name;
-        if (race->name == raceName)
-            entry = race;
-    }
+    const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
-        return fail(QStringLiteral("unknown race \"%1\" (known: %2)")
-                        .arg(raceName, known.join(QStringLiteral(", "))));
+        return 2;
     if (!storeRaceCourse(entry->id, course.gates))
-        return fail(QStringLiteral("the course of \"%1\" cannot be stored").arg(raceName));
+        return failCommand(QStringLiteral("the course of \"%1\" cannot be stored").arg(raceName));
     return 0;
 }
