@@ -95,33 +95,6 @@ const QByteArray kStandingsAt1722 = QByteArray(
     "4,2,Open,2,8,Tramontana,Luka Babi\xc4\x87,not_started,0,Biograd Start,356.77,,1.11,60.9,,\r\n"
     "5,3,Open,3,9,Lebic,Nina Peri\xc4\x87,no_fixes,0,,,,,,,\r\n");
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The binary with no display at all.
-Run runBinary(const QString& workDir, const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("MARIVO_AUTO_ANSWER"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir);
-    process.start(qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 QByteArray fileHash(const QString& path)
 {
     QFile file(path);

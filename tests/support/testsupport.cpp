@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QProcess>
 
 MessageRecorder::MessageRecorder()
 {
@@ -37,4 +38,24 @@ TempWorkDir::TempWorkDir(bool withDataFolders)
 TempWorkDir::~TempWorkDir()
 {
     QDir::setCurrent(m_previous);
+}
+
+Run runBinary(const QString& workDir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("MARIVO_AUTO_ANSWER"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir);
+    process.start(qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo"), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
 }

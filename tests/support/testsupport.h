@@ -3,6 +3,8 @@
 #include "app/notify.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QStringList>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +36,16 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// What a run of the real program in a command-line mode gave.
+struct Run {
+    int exitCode = -1; // -1: it did not end by itself
+    QByteArray out;
+    QByteArray err;
+};
+
+// The built program in `workDir` with no display at all and no box answered for it.
+Run runBinary(const QString& workDir, const QStringList& arguments);
 
 // The QtTest run of a widget test's main(), once the environment is set; pass __FILE__ so
 // that QFINDTESTDATA looks beside the test's source.
