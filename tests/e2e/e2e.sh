@@ -6,7 +6,7 @@ src=$1
 build=$2
 # CTest runs the unit tests offscreen; this one needs the real (virtual) display
 unset QT_QPA_PLATFORM
-for tool in xvfb-run xdotool xprop sqlite3 import curl; do
+for tool in xvfb-run xdpyinfo xdotool xprop sqlite3 import curl; do
     command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
