@@ -470,6 +470,8 @@ int main(int argc, char** argv)
                 median(samples["replay_tails_cpu"]), median(samples["replay_full_cpu"]),
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
+    if (envInt("MARIVO_BENCH_EXTRAS", 1) == 0)
+        return 0;
     std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
     const double charts = chartsMs();
     std::printf("charts: speed of every boat and the race graph of the largest class in %.0f ms\n",

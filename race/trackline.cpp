@@ -1,6 +1,8 @@
 #include "race/trackline.h"
 
+#include <QImage>
 #include <QPaintEngine>
+#include <QVarLengthArray>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
@@ -102,6 +104,47 @@ bool TrackLine::target(QPainter* painter, Target& out)
     return true;
 }
 
+void TrackLine::plot(QPainter* painter, const Target& target, const QPoint* points, int count)
+{
+    // The engine's point drawing costs far more per pixel than the store itself; where the
+    // device is a plain 32-bit image and only the system clip applies, set the pixels here.
+    // An opaque pen colour over any of these formats is the colour with full alpha.
+    QPaintDevice* device = painter->paintEngine()->paintDevice();
+    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool direct = image && !painter->hasClipping()
+        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
+            || image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (!direct) {
+        painter->drawPoints(points, count);
+        return;
+    }
+    const QRect deviceRect(QPoint(0, 0), target.size);
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    QVarLengthArray<QRect, 8> rects;
+    if (systemClip.isEmpty()) {
+        rects.append(deviceRect);
+    } else {
+        for (const QRect& r : systemClip)
+            rects.append(r & deviceRect);
+    }
+    const QRgb colour = 0xff000000u | painter->pen().color().rgb();
+    // the engine draws into these very bytes; a non-const bits() could detach them
+    uchar* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    const int dx = target.shift.x();
+    const int dy = target.shift.y();
+    for (int i = 0; i < count; ++i) {
+        const int x = points[i].x() + dx;
+        const int y = points[i].y() + dy;
+        for (const QRect& r : rects) {
+            if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) {
+                reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                break;
+            }
+        }
+    }
+}
+
 bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
                       int keptSegments)
 {
@@ -153,12 +196,12 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
     }
 
     if (!fresh.empty())
-        painter->drawPoints(fresh.data(), int(fresh.size()));
+        plot(painter, target, fresh.data(), int(fresh.size()));
     if (reuse >= 0) {
         if (!m_base.isEmpty())
-            painter->drawPoints(m_base.constData(), m_base.size());
+            plot(painter, target, m_base.constData(), int(m_base.size()));
         if (m_checkpoints.at(reuse).recentEnd > 0)
-            painter->drawPoints(m_recent.constData(), m_checkpoints.at(reuse).recentEnd);
+            plot(painter, target, m_recent.constData(), m_checkpoints.at(reuse).recentEnd);
     }
 
     if (kept == 0) {
@@ -329,7 +372,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
         m_hasLast = true;
     }
 
-    // one call: each sets up the engine's line drawing anew
+    // one call: each sets up the engine's point drawing anew
     if (keptTop >= 0) {
         const int freshEnd = int(fresh.size());
         fresh.insert(fresh.end(), m_windowPixels.cbegin() + windowPixelStart(keptLow),
@@ -337,10 +380,10 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
         if (lastKept)
             fresh.insert(fresh.end(), m_lastPixels.cbegin(), m_lastPixels.cend());
         if (!fresh.empty())
-            painter->drawPoints(fresh.data(), int(fresh.size()));
+            plot(painter, target, fresh.data(), int(fresh.size()));
         fresh.resize(freshEnd);
     } else if (!fresh.empty()) {
-        painter->drawPoints(fresh.data(), int(fresh.size()));
+        plot(painter, target, fresh.data(), int(fresh.size()));
     }
 
     // keep the segments between the boat's and the last, oldest first

@@ -34,6 +34,8 @@ private:
         bool caps = true;
     };
     static bool target(QPainter* painter, Target& out);
+    // Sets the pixels as drawPoints would with the painter's pen.
+    static void plot(QPainter* painter, const Target& target, const QPoint* points, int count);
 
     // One kept segment of a windowed line.
     struct WindowSegment {

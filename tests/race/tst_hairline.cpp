@@ -2,6 +2,7 @@
 #include "race/trackline.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtTest>
@@ -16,13 +17,22 @@ struct Setup {
     QPoint translate;
     Qt::PenCapStyle cap = Qt::SquareCap;
     QRect clip; // none when empty
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    QRegion systemClip; // as a widget's exposed region sets it; none when empty
 };
 
-QImage blank()
+QImage blank(QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image(kDevice, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kDevice, format);
     image.fill(QColor(250, 250, 240));
     return image;
+}
+
+// Call before the painter begins on the image.
+void limitToSystemClip(QImage& image, const Setup& setup)
+{
+    if (!setup.systemClip.isEmpty())
+        image.paintEngine()->setSystemClip(setup.systemClip);
 }
 
 void prepare(QPainter& painter, const Setup& setup, const QColor& colour)
@@ -40,7 +50,8 @@ void prepare(QPainter& painter, const Setup& setup, const QColor& colour)
 
 QImage stroked(const QPolygonF& line, const Setup& setup)
 {
-    QImage image = blank();
+    QImage image = blank(setup.format);
+    limitToSystemClip(image, setup);
     QPainter painter(&image);
     prepare(painter, setup, Qt::darkBlue);
     QPainterPath path;
@@ -52,7 +63,8 @@ QImage stroked(const QPolygonF& line, const Setup& setup)
 QImage drawn(TrackLine& trackLine, const QPolygonF& line, const Setup& setup, quint64 version,
              int kept)
 {
-    QImage image = blank();
+    QImage image = blank(setup.format);
+    limitToSystemClip(image, setup);
     QPainter painter(&image);
     prepare(painter, setup, Qt::darkBlue);
     if (!trackLine.paint(&painter, line, version, kept))
@@ -98,19 +110,42 @@ void TestHairline::matchesTheStroke_data()
     QTest::addColumn<QPoint>("translate");
     QTest::addColumn<int>("cap");
     QTest::addColumn<QRect>("clip");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QRegion>("systemClip");
 
-    QTest::newRow("pixel steps") << 1 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
-    QTest::newRow("short steps") << 3 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
-    QTest::newRow("long strokes") << 90 << 0 << QPoint() << int(Qt::SquareCap) << QRect();
-    QTest::newRow("across the edges") << 6 << 4 << QPoint() << int(Qt::SquareCap) << QRect();
+    const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+    const QRegion none;
+    QTest::newRow("pixel steps") << 1 << 0 << QPoint() << int(Qt::SquareCap) << QRect()
+                                 << premultiplied << none;
+    QTest::newRow("short steps") << 3 << 0 << QPoint() << int(Qt::SquareCap) << QRect()
+                                 << premultiplied << none;
+    QTest::newRow("long strokes") << 90 << 0 << QPoint() << int(Qt::SquareCap) << QRect()
+                                  << premultiplied << none;
+    QTest::newRow("across the edges") << 6 << 4 << QPoint() << int(Qt::SquareCap) << QRect()
+                                      << premultiplied << none;
     QTest::newRow("far off the device") << 400 << 600 << QPoint() << int(Qt::SquareCap)
-                                        << QRect();
-    QTest::newRow("flat caps") << 3 << 2 << QPoint() << int(Qt::FlatCap) << QRect();
-    QTest::newRow("round caps") << 2 << 0 << QPoint() << int(Qt::RoundCap) << QRect();
+                                        << QRect() << premultiplied << none;
+    QTest::newRow("flat caps") << 3 << 2 << QPoint() << int(Qt::FlatCap) << QRect()
+                               << premultiplied << none;
+    QTest::newRow("round caps") << 2 << 0 << QPoint() << int(Qt::RoundCap) << QRect()
+                                << premultiplied << none;
     QTest::newRow("moved painter") << 4 << 30 << QPoint(-23, 41) << int(Qt::SquareCap)
-                                   << QRect();
+                                   << QRect() << premultiplied << none;
     QTest::newRow("clipped painter") << 5 << 3 << QPoint(7, -3) << int(Qt::SquareCap)
-                                     << QRect(40, 30, 150, 90);
+                                     << QRect(40, 30, 150, 90) << premultiplied << none;
+    // the pixels are set straight into these devices, within the exposed region only
+    QTest::newRow("RGB32 window surface") << 4 << 3 << QPoint() << int(Qt::SquareCap)
+                                          << QRect() << int(QImage::Format_RGB32) << none;
+    QTest::newRow("ARGB32 image") << 4 << 3 << QPoint() << int(Qt::SquareCap) << QRect()
+                                  << int(QImage::Format_ARGB32) << none;
+    QTest::newRow("exposed region of two parts")
+        << 6 << 4 << QPoint(3, 5) << int(Qt::SquareCap) << QRect() << int(QImage::Format_RGB32)
+        << QRegion(10, 10, 120, 80).united(QRegion(150, 60, 100, 130));
+    QTest::newRow("exposed region and a clipped painter")
+        << 6 << 4 << QPoint() << int(Qt::SquareCap) << QRect(50, 20, 200, 100) << premultiplied
+        << QRegion(0, 0, 160, 200).united(QRegion(200, 50, 60, 60));
+    QTest::newRow("16-bit device") << 5 << 3 << QPoint() << int(Qt::SquareCap) << QRect()
+                                   << int(QImage::Format_RGB16) << QRegion(20, 20, 200, 100);
 }
 
 void TestHairline::matchesTheStroke()
@@ -120,7 +155,10 @@ void TestHairline::matchesTheStroke()
     QFETCH(QPoint, translate);
     QFETCH(int, cap);
     QFETCH(QRect, clip);
-    const Setup setup { translate, Qt::PenCapStyle(cap), clip };
+    QFETCH(int, format);
+    QFETCH(QRegion, systemClip);
+    const Setup setup { translate, Qt::PenCapStyle(cap), clip, QImage::Format(format),
+                        systemClip };
 
     std::mt19937 rng(step * 1009 + outside);
     std::uniform_int_distribution<int> length(2, 120);
@@ -159,9 +197,16 @@ void TestHairline::windowFollowsTheBoat_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("outside");
     QTest::addColumn<int>("cap");
-    QTest::newRow("pixel steps") << 1 << 0 << int(Qt::SquareCap);
-    QTest::newRow("short steps across the edges") << 4 << 5 << int(Qt::SquareCap);
-    QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap);
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QRegion>("systemClip");
+    const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("pixel steps") << 1 << 0 << int(Qt::SquareCap) << premultiplied << QRegion();
+    QTest::newRow("short steps across the edges")
+        << 4 << 5 << int(Qt::SquareCap) << premultiplied << QRegion();
+    QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap) << premultiplied << QRegion();
+    QTest::newRow("window surface, part exposed")
+        << 3 << 2 << int(Qt::SquareCap) << int(QImage::Format_RGB32)
+        << QRegion(0, 0, 200, 120).united(QRegion(60, 150, 200, 40));
 }
 
 // A line cut at both ends as a boat sails on: new fixes at the boat, old ones dropped at the
@@ -171,7 +216,10 @@ void TestHairline::windowFollowsTheBoat()
     QFETCH(int, step);
     QFETCH(int, outside);
     QFETCH(int, cap);
-    const Setup setup { QPoint(), Qt::PenCapStyle(cap), QRect() };
+    QFETCH(int, format);
+    QFETCH(QRegion, systemClip);
+    const Setup setup { QPoint(), Qt::PenCapStyle(cap), QRect(), QImage::Format(format),
+                        systemClip };
 
     std::mt19937 rng(step * 31 + outside);
     const QPolygonF course = randomLine(rng, 3000, step, outside); // oldest first
@@ -201,7 +249,8 @@ void TestHairline::windowFollowsTheBoat()
         }
         if (path.size() < 2 || path.first() == path.last())
             continue;
-        QImage image = blank();
+        QImage image = blank(setup.format);
+        limitToSystemClip(image, setup);
         QPainter painter(&image);
         prepare(painter, setup, Qt::darkBlue);
         QVERIFY(trackLine.paintWindow(&painter, path, fixes));
