@@ -84,10 +84,25 @@ TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bou
 {
     TilePosition p;
     const double column = (lng + 180.0) / 360.0 * tilesPerAxis;
-    const double row = mercatorRow(lat, tilesPerAxis);
-    if (!fitsInt(column) || !fitsInt(row))
+    if (!fitsInt(column))
         return p;
     p.column = static_cast<int>(column);
+    // A track's fixes mostly stay in the tile of the one before: a latitude well inside that
+    // tile's edges is in its row without the logarithm. Near an edge the row is computed, as
+    // rounding could put the two sides of the comparison apart.
+    if (bounds && boundsTile && boundsTile->x() == p.column) {
+        const double margin = (bounds->top - bounds->bottom) * 1e-6;
+        if (lat > bounds->bottom + margin && lat < bounds->top - margin) {
+            p.row = boundsTile->y();
+            p.x = (lng - bounds->left) * kTileSize / (bounds->right - bounds->left);
+            p.y = (lat - bounds->top) * kTileSize / (bounds->bottom - bounds->top);
+            p.ok = true;
+            return p;
+        }
+    }
+    const double row = mercatorRow(lat, tilesPerAxis);
+    if (!fitsInt(row))
+        return p;
     p.row = static_cast<int>(row);
     TileBounds local;
     TileBounds& b = bounds ? *bounds : local;

@@ -3,8 +3,12 @@
 #include "store/database.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace fleetstore {
 
@@ -20,6 +24,21 @@ void noteDamage(const QSqlQuery& query)
     if (error.isValid() && (code == QLatin1String("11") || code == QLatin1String("26"))
         && readError.isEmpty())
         readError = error.text();
+}
+
+void noteDamage(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && readError.isEmpty())
+        readError = QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+sqlite3* connectionHandle()
+{
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 } // namespace
@@ -67,22 +86,41 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
 ReadResult readFixes(int shipId, int regattaId,
                      const std::function<void(int time, double lat, double lng)>& onFix)
 {
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT lat, lng, tstamp FROM track WHERE ship_id=:ship_id AND "
-                                 "regatta_id=:regatta_id ORDER BY tstamp"));
-    query.bindValue(QStringLiteral(":ship_id"), shipId);
-    query.bindValue(QStringLiteral(":regatta_id"), regattaId);
-    if (!query.exec()) {
-        noteDamage(query);
+    // A race holds a million fixes; through QSqlQuery every value would become a QVariant
+    // first, which costs more than the reading itself. The driver's own connection is used.
+    sqlite3* db = connectionHandle();
+    if (!db) {
+        qDebug() << "fleetstore::readFixes: no SQLite connection";
         return ReadResult::Failed;
     }
-    bool any = false;
-    while (query.next()) {
-        any = true;
-        onFix(query.value(2).toInt(), query.value(0).toDouble(), query.value(1).toDouble());
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT lat, lng, tstamp FROM track WHERE ship_id=?1 AND "
+                           "regatta_id=?2 ORDER BY tstamp",
+                           -1, &statement, nullptr)
+        != SQLITE_OK) {
+        noteDamage(db);
+        sqlite3_finalize(statement);
+        return ReadResult::Failed;
     }
-    noteDamage(query);
+    sqlite3_bind_int(statement, 1, shipId);
+    sqlite3_bind_int(statement, 2, regattaId);
+    bool any = false;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        any = true;
+        onFix(sqlite3_column_int(statement, 2), sqlite3_column_double(statement, 0),
+              sqlite3_column_double(statement, 1));
+    }
+    if (step != SQLITE_DONE) {
+        // what was read before the damage stays, as with the other reads
+        noteDamage(db);
+        if (!any) {
+            sqlite3_finalize(statement);
+            return ReadResult::Failed;
+        }
+    }
+    sqlite3_finalize(statement);
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
 

@@ -32,6 +32,8 @@ private slots:
     void pan();
     void offTheMapStillProjects();
     void zoomKeepsCentre();
+    void carriedTileGivesTheSamePosition_data();
+    void carriedTileGivesTheSamePosition();
 };
 
 void TestProjection::startViewFigures()
@@ -162,6 +164,57 @@ void TestProjection::zoomKeepsCentre()
     QVERIFY(p.computeTileWindow(800, 600));
     QVERIFY(p.tilesRect.left() > 1100);
     QCOMPARE(p.getPixelPosForCoordinates(16.0203, 42.986766), QPoint(399, 299));
+}
+
+void TestProjection::carriedTileGivesTheSamePosition_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("lat");
+    for (const int zoom : { kMinZoom, 10, kMaxZoom }) {
+        QTest::addRow("zoom %d, north", zoom) << zoom << 42.9;
+        QTest::addRow("zoom %d, south", zoom) << zoom << -54.8;
+    }
+}
+
+// A boat crossing tile rows and columns in small steps, with fixes on, a hair inside and a
+// hair outside the edges of the tile it comes from: the tile carried from fix to fix must
+// not change where any of them lands.
+void TestProjection::carriedTileGivesTheSamePosition()
+{
+    QFETCH(int, zoom);
+    QFETCH(double, lat);
+    MapProjection p = viewAt(lat, 16.0, zoom);
+    double fixLat = lat;
+    double fixLng = 16.0;
+    const double step = 0.37 / p.tilesPerAxis; // a few hundred fixes per tile
+    TileBounds bounds;
+    QPoint tile(INT_MIN, INT_MIN);
+    for (int i = 0; i < 6000; ++i) {
+        fixLat -= step * (i % 3 == 0 ? 1.3 : 0.4);
+        fixLng += step * (i % 5 == 0 ? 1.7 : 0.2);
+        double probeLat = fixLat;
+        double probeLng = fixLng;
+        if (i % 7 == 0 && tile.x() != INT_MIN) {
+            const TileBounds b = p.tileBounds(tile.x(), tile.y());
+            const double edges[] = { b.top, b.bottom };
+            probeLat = edges[i % 2];
+            if (i % 3 == 1)
+                probeLat = std::nextafter(probeLat, 90.0);
+            else if (i % 3 == 2)
+                probeLat = std::nextafter(probeLat, -90.0);
+            if (i % 4 == 0)
+                probeLng = b.right;
+        }
+        const TilePosition plain = p.tilePosition(probeLng, probeLat);
+        const TilePosition carried = p.tilePosition(probeLng, probeLat, &bounds, &tile);
+        const QString where = QStringLiteral("fix %1 at %2, %3")
+                                  .arg(i)
+                                  .arg(probeLat, 0, 'g', 17)
+                                  .arg(probeLng, 0, 'g', 17);
+        QVERIFY2(carried.ok == plain.ok && carried.column == plain.column
+                     && carried.row == plain.row && carried.x == plain.x && carried.y == plain.y,
+                 qPrintable(where));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProjection)
