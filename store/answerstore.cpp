@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace answerstore {
 
 namespace {
@@ -78,27 +80,51 @@ void rollbackWriting()
 
 FixWriter::FixWriter()
 {
-    m_insert.prepare(QStringLiteral("INSERT INTO track (ship_id, regatta_id, lat, lng, tstamp) "
-                                    "VALUES (:ship_id, :regatta_id, :lat, :lng, :tstamp)"));
+    sqlite3* db = sqliteHandle();
+    if (!db) {
+        m_error = QStringLiteral("no open store");
+        return;
+    }
+    if (sqlite3_prepare_v2(db,
+                           "INSERT INTO track (ship_id, regatta_id, lat, lng, tstamp) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5)",
+                           -1, &m_insert, nullptr)
+        != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+    }
+}
+
+FixWriter::~FixWriter()
+{
+    sqlite3_finalize(m_insert);
 }
 
 bool FixWriter::insert(int shipId, int regattaId, double lat, double lng, int tstamp)
 {
-    // positional binding in placeholder order: cheaper than a name look-up per row
-    m_insert.bindValue(0, shipId);
-    m_insert.bindValue(1, regattaId);
-    m_insert.bindValue(2, lat);
-    m_insert.bindValue(3, lng);
-    m_insert.bindValue(4, tstamp);
-    if (m_insert.exec())
-        return true;
-    reportOnce(m_failed, "fix", m_insert);
+    if (m_insert) {
+        sqlite3_bind_int(m_insert, 1, shipId);
+        sqlite3_bind_int(m_insert, 2, regattaId);
+        sqlite3_bind_double(m_insert, 3, lat);
+        sqlite3_bind_double(m_insert, 4, lng);
+        sqlite3_bind_int(m_insert, 5, tstamp);
+        const int step = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (step == SQLITE_DONE)
+            return true;
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
+    }
+    if (!m_failed) {
+        m_failed = true;
+        qWarning().noquote() << "answerstore, fix not stored:" << m_error;
+    }
     return false;
 }
 
 QString FixWriter::error() const
 {
-    return m_insert.lastError().text();
+    return m_error;
 }
 
 bool FixWriter::updateLastget(int shipId, int lastget, QString* error)

@@ -4,6 +4,8 @@
 #include <QString>
 
 // Writes what the tracking server answers: fixes into table track, boats into table ship.
+struct sqlite3_stmt;
+
 namespace answerstore {
 
 // Begins a transaction on the default connection; false when none could be begun.
@@ -19,13 +21,18 @@ void rollbackWriting();
 class FixWriter {
 public:
     FixWriter();
+    ~FixWriter();
+    FixWriter(const FixWriter&) = delete;
+    FixWriter& operator=(const FixWriter&) = delete;
     // False (and the reason in error()) when the row was not stored.
     bool insert(int shipId, int regattaId, double lat, double lng, int tstamp);
     QString error() const;
     static bool updateLastget(int shipId, int lastget, QString* error = nullptr);
 
 private:
-    QSqlQuery m_insert;
+    // an answer brings thousands of rows: bound straight, not through a QVariant each
+    sqlite3_stmt* m_insert = nullptr;
+    QString m_error;
     bool m_failed = false;
 };
 

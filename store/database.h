@@ -8,6 +8,11 @@ inline constexpr int kSchemaVersion = 7;
 // file or migrating an older one. False only when the file cannot be opened.
 bool createConnection();
 
+// The SQLite connection the driver opened, for the bulk reads and writes of fixes, where a
+// QVariant per value would cost more than the work itself; null without an open store.
+struct sqlite3;
+sqlite3* sqliteHandle();
+
 // Closes the store, renames the damaged file with the date ("db/marivo.db.damaged-<date>")
 // and opens a new one. Returns the new name of the old file, or empty when it could not be
 // moved (the old store is then open again).

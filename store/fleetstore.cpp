@@ -3,8 +3,6 @@
 #include "store/database.h"
 
 #include <QDebug>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -31,14 +29,6 @@ void noteDamage(sqlite3* db)
     const int code = sqlite3_errcode(db) & 0xff;
     if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && readError.isEmpty())
         readError = QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-sqlite3* connectionHandle()
-{
-    const QVariant handle = QSqlDatabase::database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 } // namespace
@@ -86,9 +76,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
 ReadResult readFixes(int shipId, int regattaId,
                      const std::function<void(int time, double lat, double lng)>& onFix)
 {
-    // A race holds a million fixes; through QSqlQuery every value would become a QVariant
-    // first, which costs more than the reading itself. The driver's own connection is used.
-    sqlite3* db = connectionHandle();
+    sqlite3* db = sqliteHandle();
     if (!db) {
         qDebug() << "fleetstore::readFixes: no SQLite connection";
         return ReadResult::Failed;
