@@ -79,11 +79,11 @@ QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& bo
         xml.writeTextElement(QStringLiteral("desc"), description(boat));
         xml.writeStartElement(QStringLiteral("trkseg"));
         if (boat.track) {
-            QVector<TrackFix> fixes = boat.track->fixes();
+            QVector<StoredFix> fixes = boat.track->fixes();
             // a server may have sent fixes out of order; GPS programs expect them in time
             std::stable_sort(fixes.begin(), fixes.end(),
-                             [](const TrackFix& a, const TrackFix& b) { return a.time < b.time; });
-            for (const TrackFix& fix : std::as_const(fixes)) {
+                             [](const StoredFix& a, const StoredFix& b) { return a.time < b.time; });
+            for (const StoredFix& fix : std::as_const(fixes)) {
                 writePoint(xml, QStringLiteral("trkpt"), fix.lat, fix.lng);
                 xml.writeTextElement(
                     QStringLiteral("time"),

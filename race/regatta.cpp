@@ -254,6 +254,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
             requestShipPos(ship, i, raceStart);
         }
     }
+    fleetstore::releaseReadCache();
     m_deferUpdates = false;
     const int pending = m_deferredUpdates;
     m_deferredUpdates = 0;
@@ -337,6 +338,7 @@ bool Regatta::loadShipPosDB(Ship* ship)
         qDebug() << "Regatta::loadShipPosDB, pos query.next = false...";
         return false;
     }
+    ship->track.squeeze();
     ship->fixCount = count;
     return true;
 }

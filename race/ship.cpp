@@ -137,10 +137,12 @@ std::optional<TrackFix> Ship::positionAt(int t)
     const int last = n - 1;
 
     if (trk.fix(last).time <= t || fixCount < 2 || n < 2) {
-        TrackFix& lastFix = trk.fix(last);
-        if (last > 0)
-            lastFix.course = geoBearing(latLngOf(trk.fix(last - 1)), latLngOf(lastFix));
-        TrackFix result = lastFix;
+        TrackFix result = trk.fix(last);
+        if (last > 0) {
+            // kept with the fix as well; the position carries the full figure
+            result.course = geoBearing(latLngOf(trk.fix(last - 1)), latLngOf(result));
+            trk.setCourse(last, result.course);
+        }
         result.index = last;
         return result;
     }
@@ -222,7 +224,7 @@ void Ship::placeOnMap(const MapProjection* view)
     } else if (showTrack)
         line = placeTrack(view);
     else if (!trackPath.isEmpty())
-        line = trackPath.boundingRect();
+        line = QPolygonF(trackPath).boundingRect(); // the extent of the points, as placed
 
     const QRectF bounds = computeBounds(line);
     if (bounds != m_bounds) {
@@ -291,7 +293,7 @@ QRectF Ship::boundingRect() const
 QPainterPath Ship::shape() const
 {
     QPainterPath path;
-    path.addPolygon(trackPath);
+    path.addPolygon(QPolygonF(trackPath));
     return path;
 }
 

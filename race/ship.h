@@ -11,7 +11,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPixmap>
-#include <QPolygonF>
+#include <QPolygon>
 #include <QString>
 #include <optional>
 
@@ -59,7 +59,7 @@ public:
     QPoint pixelPos;
     QPixmap icon;
     QPixmap strip; // shared sprite strip: one 32 x 32 cell per degree of course
-    QPolygonF trackPath;
+    QPolygon trackPath; // whole pixels, as the track is drawn
     bool showIcon = true;
     bool showTrack = true;
     FixAge fixAge; // of the newest fix at the replay time; a stale boat is drawn hollow
@@ -134,7 +134,7 @@ private:
     OlderLine m_older;
     TailsLine m_tails;
     QVector<int> m_oldFixes; // scratch: the fixes of the line being joined
-    QPolygonF m_head; // scratch for the newest part of the line
+    QPolygon m_head; // scratch for the newest part of the line
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
     TrackLine m_line; // pixels of trackPath's older part, kept between frames
     quint64 m_lineVersion = 0; // changes whenever trackPath is built anew

@@ -22,7 +22,7 @@ struct Extent {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     bool empty = true;
 
-    void add(const QPointF* p, qsizetype n)
+    void add(const QPoint* p, qsizetype n)
     {
         for (qsizetype i = 0; i < n; ++i)
             add(p[i].x(), p[i].y(), p[i].x(), p[i].y());
@@ -80,7 +80,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
     if (joinable)
         m_oldFixes.swap(m_pointFixes);
 
-    QPolygonF& out = spliceAt >= 0 || joinable ? m_head : trackPath;
+    QPolygon& out = spliceAt >= 0 || joinable ? m_head : trackPath;
     out.clear();
     out.append(pixelPos);
     // Repeated pixels are left out where the line draws the same without them: not at
@@ -130,7 +130,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
             while (oldAt < m_oldFixes.size() && m_oldFixes[oldAt] > i)
                 ++oldAt;
             if (oldAt < m_oldFixes.size() && m_oldFixes[oldAt] == i
-                && trackPath[oldAt] == QPointF(p) && trackPath[oldAt - 1] != QPointF(p)) {
+                && trackPath[oldAt] == p && trackPath[oldAt - 1] != p) {
                 joinAt = int(oldAt);
                 break;
             }
@@ -173,7 +173,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
         if (older.start >= headSize)
             trackPath.remove(0, older.start - headSize);
         else
-            trackPath.insert(0, headSize - older.start, QPointF());
+            trackPath.insert(0, headSize - older.start, QPoint());
         std::copy(m_head.cbegin(), m_head.cend(), trackPath.begin());
         // the new anchor's tail: the head beyond it and the old tail
         Extent tail;

@@ -6,7 +6,7 @@ int StoredFleet::newestFix() const
 {
     int newest = 0;
     for (const Track& track : tracks) {
-        for (const TrackFix& fix : track.fixes())
+        for (const StoredFix& fix : track.fixes())
             newest = std::max(newest, fix.time);
     }
     return newest;

@@ -4,10 +4,10 @@
 
 void Track::addFix(int time, double lat, double lng, double course)
 {
-    TrackFix fix;
+    StoredFix fix;
     fix.lat = lat;
     fix.lng = lng;
-    fix.course = course;
+    fix.course = float(course);
     fix.time = time;
     if (!m_fixes.isEmpty() && time < m_fixes.constLast().time)
         m_timesAscending = false;
@@ -24,13 +24,13 @@ void Track::makeRoom(qsizetype more)
 int Track::lastAtOrBefore(int t) const
 {
     const auto after = std::upper_bound(m_fixes.cbegin(), m_fixes.cend(), t,
-                                        [](int time, const TrackFix& f) { return time < f.time; });
+                                        [](int time, const StoredFix& f) { return time < f.time; });
     return int(after - m_fixes.cbegin()) - 1;
 }
 
 TrackSegment Track::segment(int k) const
 {
-    const TrackFix& a = m_fixes.at(k);
-    const TrackFix& b = m_fixes.at(k + 1);
+    const StoredFix& a = m_fixes.at(k);
+    const StoredFix& b = m_fixes.at(k + 1);
     return TrackSegment { LatLng { a.lat, a.lng }, LatLng { b.lat, b.lng }, b.time };
 }

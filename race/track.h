@@ -14,6 +14,15 @@ struct TrackFix {
     int index = 0; // for computed positions: number of fixes before the position
 };
 
+// A fix as the track keeps it: a race holds millions, and the course of a received fix
+// needs no more than a float's digits.
+struct StoredFix {
+    double lat = 0.0;
+    double lng = 0.0;
+    float course = 0.0f;
+    int time = 0;
+};
+
 // Segment k joins fix k and fix k + 1 and carries the time of fix k + 1.
 struct TrackSegment {
     LatLng from;
@@ -31,12 +40,23 @@ public:
     // Room for `more` fixes beyond the current ones, growing by at least a quarter: answers
     // arrive one after another, and an exact fit each time would copy the track each time.
     void makeRoom(qsizetype more);
+    // Gives back the room beyond the fixes, once a whole stored track has been read.
+    void squeeze() { m_fixes.squeeze(); }
 
     int size() const { return m_fixes.size(); }
     bool isEmpty() const { return m_fixes.isEmpty(); }
-    const TrackFix& fix(int i) const { return m_fixes.at(i); }
-    TrackFix& fix(int i) { return m_fixes[i]; }
-    const QVector<TrackFix>& fixes() const { return m_fixes; }
+    TrackFix fix(int i) const
+    {
+        const StoredFix& s = m_fixes.at(i);
+        TrackFix f;
+        f.lat = s.lat;
+        f.lng = s.lng;
+        f.course = s.course;
+        f.time = s.time;
+        return f;
+    }
+    void setCourse(int i, double course) { m_fixes[i].course = float(course); }
+    const QVector<StoredFix>& fixes() const { return m_fixes; }
 
     int segmentCount() const { return m_fixes.size() > 1 ? m_fixes.size() - 1 : 0; }
     TrackSegment segment(int k) const;
@@ -47,6 +67,6 @@ public:
     int lastAtOrBefore(int t) const;
 
 private:
-    QVector<TrackFix> m_fixes;
+    QVector<StoredFix> m_fixes;
     bool m_timesAscending = true;
 };

@@ -40,12 +40,6 @@ bool integral(double v)
     return std::floor(v) == v && std::abs(v) < kDeviceLimit;
 }
 
-// exactly equal; QPointF's own comparison allows for rounding
-bool same(QPointF a, QPointF b)
-{
-    return a.x() == b.x() && a.y() == b.y();
-}
-
 // The caps of segment j of a line whose last segment is `last`: the pen's cap at both ends.
 int segmentCaps(bool caps, int j, int last)
 {
@@ -145,7 +139,7 @@ void TrackLine::plot(QPainter* painter, const Target& target, const QPoint* poin
     }
 }
 
-bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
+bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
                       int keptSegments)
 {
     Target target;
@@ -161,7 +155,6 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
     if (path.first() == path.last())
         return false; // a closed line joins its ends; rare, left to the stroke
 
-    const QPointF offset(shift);
     const Hairline line(size, shift);
     const int segments = n - 1;
     // the first segment carries the start cap and is never kept
@@ -169,7 +162,7 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
 
     const bool valid = m_segments > 0 && version == m_version && shift == m_shift
         && size == m_device && caps == m_caps && m_segments <= kept
-        && same(path.at(n - 1), m_oldest) && same(path.at(n - 1 - m_segments), m_top);
+        && path.at(n - 1) == m_oldest && path.at(n - 1 - m_segments) == m_top;
     if (!valid)
         clear();
 
@@ -191,7 +184,7 @@ bool TrackLine::paint(QPainter* painter, const QPolygonF& path, quint64 version,
             break;
         }
         marks.push_back({ int(fresh.size()), state });
-        line.segment(path.at(j) + offset, path.at(j + 1) + offset,
+        line.segment(path.at(j) + shift, path.at(j + 1) + shift,
                      segmentCaps(caps, j, segments - 1), state, fresh);
     }
 
@@ -284,14 +277,14 @@ void TrackLine::settle()
     m_hasBase = true;
 }
 
-bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygonF& path,
+bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygon& path,
                             const QVector<int>& fixes, int j)
 {
-    return kept.newer == fixes[j] && kept.older == fixes[j + 1] && same(kept.from, path[j])
-        && same(kept.to, path[j + 1]);
+    return kept.newer == fixes[j] && kept.older == fixes[j + 1] && kept.from == path[j]
+        && kept.to == path[j + 1];
 }
 
-bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVector<int>& fixes)
+bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes)
 {
     Target target;
     if (!TrackLine::target(painter, target))
@@ -308,7 +301,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
     }
 
     const Hairline line(target.size, target.shift);
-    const QPointF offset(target.shift);
+    const QPoint shift = target.shift;
     const int segments = n - 1;
     const int last = segments - 1;
     const auto capsOf = [&](int j) { return segmentCaps(target.caps, j, last); };
@@ -346,7 +339,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
             }
         }
         marks.push_back({ int(fresh.size()), state });
-        line.segment(path.at(j) + offset, path.at(j + 1) + offset, capsOf(j), state, fresh);
+        line.segment(path.at(j) + shift, path.at(j + 1) + shift, capsOf(j), state, fresh);
     }
     const int headPixels = int(fresh.size());
 
@@ -358,7 +351,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygonF& path, const QVec
         if (!lastKept) {
             m_last = WindowSegment { fixes.at(last), fixes.at(last + 1), path.at(last),
                                      path.at(last + 1), 0, state, state };
-            line.segment(path.at(last) + offset, path.at(last + 1) + offset, capsOf(last),
+            line.segment(path.at(last) + shift, path.at(last + 1) + shift, capsOf(last),
                          state, fresh);
             m_lastPixels.assign(fresh.cbegin() + headPixels, fresh.cend());
             m_hasLast = true;

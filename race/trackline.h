@@ -3,7 +3,7 @@
 #include "race/hairline.h"
 
 #include <QPoint>
-#include <QPolygonF>
+#include <QPolygon>
 #include <QSize>
 #include <QVector>
 #include <vector>
@@ -18,12 +18,12 @@ public:
     // Draws path as drawPath would with the painter's pen, or returns false where that pen,
     // painter or device needs the stroke itself. The last `keptSegments` segments of path
     // are the same as at the previous call for as long as `version` stays.
-    bool paint(QPainter* painter, const QPolygonF& path, quint64 version, int keptSegments);
+    bool paint(QPainter* painter, const QPolygon& path, quint64 version, int keptSegments);
 
     // The same for a line that is cut at its older end as it moves on: `fixes` names the
     // fix each point of path comes from, newest first, the boat INT_MAX; segments that
     // join the same fixes at the same pixels as at the previous call are kept.
-    bool paintWindow(QPainter* painter, const QPolygonF& path, const QVector<int>& fixes);
+    bool paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes);
 
     void clear();
 
@@ -41,13 +41,13 @@ private:
     struct WindowSegment {
         int newer; // fixes of its two ends
         int older;
-        QPointF from;
-        QPointF to;
+        QPoint from;
+        QPoint to;
         int pixelEnd; // its pixels end here in m_windowPixels
         Hairline::State state; // the joining state it is stroked with
         Hairline::State after; // and hands on
     };
-    static bool sameSegment(const WindowSegment& kept, const QPolygonF& path,
+    static bool sameSegment(const WindowSegment& kept, const QPolygon& path,
                             const QVector<int>& fixes, int j);
     int windowPixelStart(int i) const;
     void clearWindow();
@@ -68,8 +68,8 @@ private:
     QSize m_device;
     bool m_caps = true;
     int m_segments = 0; // kept segments, counted from the oldest
-    QPointF m_top; // first point of the newest kept segment
-    QPointF m_oldest;
+    QPoint m_top; // first point of the newest kept segment
+    QPoint m_oldest;
     // The older kept segments' pixels once each, by row and column, which the engine fills
     // fastest; the newer ones as stroked, oldest segment first, each with its checkpoint.
     QVector<QPoint> m_base;

@@ -33,6 +33,12 @@ void noteDamage(sqlite3* db)
 
 } // namespace
 
+void releaseReadCache()
+{
+    if (sqlite3* db = sqliteHandle())
+        sqlite3_db_release_memory(db);
+}
+
 QString takeReadError()
 {
     QString error;

@@ -30,6 +30,10 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
 ReadResult readFixes(int shipId, int regattaId,
                      const std::function<void(int time, double lat, double lng)>& onFix);
 
+// Hands the pages the reads of a race cached back, before the fixes are drawn: a race's
+// pages are read once per load.
+void releaseReadCache();
+
 // The first damage a read met since the last call (a corrupt page, say), or empty; reads
 // that meet damage return what they could read before it.
 QString takeReadError();

@@ -31,7 +31,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
     for (const Ship* ship : std::as_const(race.ships)) {
         if (ship->track.isEmpty())
             continue;
-        for (const TrackFix& fix : ship->track.fixes()) {
+        for (const StoredFix& fix : ship->track.fixes()) {
             first = std::min(first, fix.time);
             last = std::max(last, fix.time);
         }
@@ -90,7 +90,7 @@ void RaceVideo::frameTheRace()
         east = std::max(east, lng);
     };
     for (const Ship* ship : std::as_const(m_race.ships)) {
-        for (const TrackFix& fix : ship->track.fixes()) {
+        for (const StoredFix& fix : ship->track.fixes()) {
             if (fix.time >= m_settings.from && fix.time <= m_settings.to)
                 include(fix.lat, fix.lng);
         }

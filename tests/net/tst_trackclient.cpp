@@ -33,7 +33,7 @@ QStringList fixesOf7(const QList<int>& times)
 QList<int> trackTimes(const Ship* ship)
 {
     QList<int> out;
-    for (const TrackFix& fix : ship->track.fixes())
+    for (const StoredFix& fix : ship->track.fixes())
         out << fix.time;
     return out;
 }

@@ -48,7 +48,7 @@ void prepare(QPainter& painter, const Setup& setup, const QColor& colour)
     painter.setPen(pen);
 }
 
-QImage stroked(const QPolygonF& line, const Setup& setup)
+QImage stroked(const QPolygon& line, const Setup& setup)
 {
     QImage image = blank(setup.format);
     limitToSystemClip(image, setup);
@@ -60,7 +60,7 @@ QImage stroked(const QPolygonF& line, const Setup& setup)
     return image;
 }
 
-QImage drawn(TrackLine& trackLine, const QPolygonF& line, const Setup& setup, quint64 version,
+QImage drawn(TrackLine& trackLine, const QPolygon& line, const Setup& setup, quint64 version,
              int kept)
 {
     QImage image = blank(setup.format);
@@ -74,15 +74,15 @@ QImage drawn(TrackLine& trackLine, const QPolygonF& line, const Setup& setup, qu
 
 // A random walk of whole pixels: steps of up to `step` pixels, often repeating a pixel, and
 // reaching `outside` pixels beyond the device.
-QPolygonF randomLine(std::mt19937& rng, int points, int step, int outside)
+QPolygon randomLine(std::mt19937& rng, int points, int step, int outside)
 {
     std::uniform_int_distribution<int> move(-step, step);
     std::uniform_int_distribution<int> startX(-outside, kDevice.width() + outside);
     std::uniform_int_distribution<int> startY(-outside, kDevice.height() + outside);
-    QPolygonF line;
+    QPolygon line;
     QPoint p(startX(rng), startY(rng));
     for (int i = 0; i < points; ++i) {
-        line << QPointF(p);
+        line << p;
         p += QPoint(move(rng), move(rng));
         p.setX(qBound(-outside, p.x(), kDevice.width() + outside));
         p.setY(qBound(-outside, p.y(), kDevice.height() + outside));
@@ -163,7 +163,7 @@ void TestHairline::matchesTheStroke()
     std::mt19937 rng(step * 1009 + outside);
     std::uniform_int_distribution<int> length(2, 120);
     for (int round = 0; round < 300; ++round) {
-        const QPolygonF line = randomLine(rng, length(rng), step, outside);
+        const QPolygon line = randomLine(rng, length(rng), step, outside);
         if (line.first() == line.last())
             continue; // closed lines are left to the stroke
         const QImage expected = stroked(line, setup);
@@ -176,11 +176,11 @@ void TestHairline::matchesTheStroke()
         QVERIFY2(drawn(trackLine, line, setup, 1, kept) == expected, qPrintable(what));
 
         // the line grows at the boat's end while its older part stays
-        QPolygonF longer = line;
+        QPolygon longer = line;
         std::uniform_int_distribution<int> grow(1, 3);
         for (int g = 0; g < 4; ++g) {
             const int keptNow = int(longer.size()) - 2;
-            QPolygonF head = randomLine(rng, grow(rng) + 1, step, outside);
+            QPolygon head = randomLine(rng, grow(rng) + 1, step, outside);
             head.removeLast();
             head << longer;
             longer = head;
@@ -222,7 +222,7 @@ void TestHairline::windowFollowsTheBoat()
                         systemClip };
 
     std::mt19937 rng(step * 31 + outside);
-    const QPolygonF course = randomLine(rng, 3000, step, outside); // oldest first
+    const QPolygon course = randomLine(rng, 3000, step, outside); // oldest first
     std::uniform_int_distribution<int> advance(0, 2);
     std::uniform_int_distribution<int> jitter(-1, 1);
     TrackLine trackLine;
@@ -237,9 +237,9 @@ void TestHairline::windowFollowsTheBoat()
             oldest += advance(rng);
             oldest = std::min(oldest, newest - 2);
         }
-        QPolygonF path;
+        QPolygon path;
         QVector<int> fixes;
-        path << course.at(newest) + QPointF(jitter(rng), jitter(rng)); // the boat
+        path << course.at(newest) + QPoint(jitter(rng), jitter(rng)); // the boat
         fixes << INT_MAX;
         for (int i = newest; i >= oldest; --i) {
             if (course.at(i) == path.constLast())
@@ -279,7 +279,7 @@ void TestHairline::leavesOtherPaintingToTheStroke()
     QImage image = blank();
     QPainter painter(&image);
     prepare(painter, Setup(), Qt::darkBlue);
-    QPolygonF line { QPointF(10, 10), QPointF(50, 20), QPointF(60, 70) };
+    QPolygon line { QPoint(10, 10), QPoint(50, 20), QPoint(60, 70) };
     QPen pen = painter.pen();
     if (change == QLatin1String("width"))
         pen.setWidth(2);

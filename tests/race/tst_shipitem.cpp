@@ -309,11 +309,11 @@ void TestShipItem::trackLine()
     ship.tailSeconds = tailSeconds;
     replayTo(ship, replayTime, view.projection);
 
-    QPolygonF expected;
+    QPolygon expected;
     if (completeTrack || tailSeconds > 0)
-        expected << QPointF(ship.pixelPos);
+        expected << ship.pixelPos;
     for (int i : fixesDrawn)
-        expected << QPointF(view.pixel(fixes.at(i)));
+        expected << view.pixel(fixes.at(i));
     QCOMPARE(ship.trackPath, expected);
 
     // the tail follows a change of length at the next placement

@@ -133,7 +133,7 @@ void TestStandings::passings()
     whole.update(course, track, raceStart);
     Track growing;
     CourseProgress stepwise;
-    for (const TrackFix& fix : track.fixes()) {
+    for (const StoredFix& fix : track.fixes()) {
         growing.addFix(fix.time, fix.lat, fix.lng, 0.0);
         stepwise.update(course, growing, raceStart);
     }

@@ -273,7 +273,7 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
                 changes << p;
         }
         QPolygonF kept;
-        for (const QPointF& p : std::as_const(ship.trackPath)) {
+        for (const QPointF p : std::as_const(ship.trackPath)) {
             if (kept.isEmpty() || p != kept.constLast())
                 kept << p;
         }
