@@ -5,12 +5,14 @@
 #include "app/version.h"
 #include "race/regatta.h"
 #include "store/database.h"
+#include "ui/karte.h"
 #include "ui/mainwindow.h"
 #include "ui/windowsettings.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLockFile>
+#include <QTimer>
 #include <memory>
 
 bool takeInstanceLock(QLockFile& lock)
@@ -58,6 +60,14 @@ int runMarivo(QApplication& app)
 
     if (window->lookForUpdate() && !window->wasClosed())
         window->checkForUpdate();
+
+    // for measuring the start-up: the first frame of the race drawn, then done
+    if (qEnvironmentVariableIsSet("MARIVO_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &app, [&window] {
+            window->karte()->viewport()->repaint();
+            window->close();
+        });
+    }
 
     // a close during one of the waits above came before the event loop and its quit is lost
     const int result = window->wasClosed() ? 0 : app.exec();

@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QFileInfo>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -137,10 +139,10 @@ void setCompleteTracks(bool on)
         ship->completeTrack = on;
 }
 
-RegattaEntry* raceEntry()
+RegattaEntry* raceEntry(const racefixture::RaceSpec& race = racefixture::kMainRace)
 {
     for (RegattaEntry* e : bench.regatta->races) {
-        if (e->eventId == racefixture::kEvent && e->taskId == racefixture::kTask)
+        if (e->eventId == race.event && e->taskId == race.task)
             return e;
     }
     qFatal("bench: race not in the catalogue");
@@ -289,9 +291,16 @@ void setUp(QTemporaryDir& scratch)
     notify::setHandler([](const Message&) { return QMessageBox::Ok; });
     bench.boats = racefixture::makeBoats();
     const auto written = Clock::now();
-    racefixture::writeStore(bench.boats);
+    racefixture::prepareStore();
+    racefixture::writeRace(racefixture::kMainRace, bench.boats, true);
     std::printf("fixture: %d boats x %d fixes written in %.1f s\n", racefixture::kBoats,
                 racefixture::kFixesPerBoat, msSince(written) / 1000.0);
+    const auto bigWritten = Clock::now();
+    racefixture::writeRace(racefixture::kBigRace, racefixture::makeBoats(racefixture::kBigRace),
+                           false);
+    std::printf("fixture: %d boats x %d fixes along the course written in %.1f s\n",
+                racefixture::kBigRace.boats, racefixture::kBigRace.fixesPerBoat,
+                msSince(bigWritten) / 1000.0);
     bench.dbFile = QDir(scratch.path()).filePath(QStringLiteral("db/marivo.db"));
 
     bench.window = new MainWindow;
@@ -350,6 +359,127 @@ double bigFleetMs()
     if (boats != 5000)
         qFatal("bench: the big fleet listed %d boats", boats);
     return ms;
+}
+
+struct BigFleet {
+    double loadOurs = 0.0;
+    double loadPlain = 0.0;
+    double step = 0.0;
+    double standings = 0.0;
+};
+
+// The coastal race of 1,500 boats: its load against the plain read, replay steps with
+// three-hour tails in a view of the fleet, and the standings of all boats reckoned anew after
+// each step.
+BigFleet bigFleet(int loads, int steps)
+{
+    using racefixture::kBigRace;
+    BigFleet out;
+    const QByteArray file = bench.dbFile.toLocal8Bit();
+    std::vector<double> plain, ours, stepMs, standingsMs;
+    for (int i = 0; i < loads; ++i) {
+        std::vector<plainsqlite::Boat> boats;
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(plainsqlite::loadRace(file.constData(), kBigRace.event, boats));
+        plain.push_back(msSince(start));
+        start = Clock::now();
+        bench.regatta->selectRegatta(raceEntry(kBigRace));
+        const QImage frame = renderMap();
+        benchmark::DoNotOptimize(frame.constBits());
+        ours.push_back(msSince(start));
+    }
+    long fixes = 0;
+    for (Ship* ship : bench.regatta->ships)
+        fixes += ship->fixCount;
+    if (bench.regatta->ships.size() != kBigRace.boats
+        || fixes != long(kBigRace.boats) * kBigRace.fixesPerBoat)
+        qFatal("bench: the big race loaded %lld boats, %ld fixes",
+               qlonglong(bench.regatta->ships.size()), fixes);
+
+    // the view a follower of the race has: the fleet in the middle, at the bench's zoom
+    int t = kBigRace.firstFix + kBigRace.fixesPerBoat * kBigRace.interval / 2;
+    double lat = 0.0, lng = 0.0;
+    for (Ship* ship : bench.regatta->ships) {
+        ship->completeTrack = false;
+        const std::optional<TrackFix> at = ship->positionAt(t);
+        lat += at->lat / bench.regatta->ships.size();
+        lng += at->lng / bench.regatta->ships.size();
+    }
+    Karte* karte = bench.window->karte();
+    karte->setZoom(10);
+    karte->latitude = lat;
+    karte->longitude = lng;
+    karte->invalidate();
+    bench.window->replay()->setUhrzeit(t);
+    renderMap();
+    for (int i = 0; i < steps; ++i) {
+        t += 10;
+        const auto start = Clock::now();
+        bench.window->replay()->setUhrzeit(t);
+        const QImage frame = renderMap();
+        benchmark::DoNotOptimize(frame.constBits());
+        stepMs.push_back(msSince(start));
+    }
+
+    QVector<StandingsBoat> boats;
+    for (const Ship* ship : bench.regatta->ships)
+        boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
+                       &ship->track });
+    Standings standings;
+    standings.setCourse(Course(bench.regatta->course), bench.regatta->von);
+    t = kBigRace.firstFix + kBigRace.fixesPerBoat * kBigRace.interval / 2;
+    int racing = 0;
+    for (const StandingsRow& row : standings.compute(boats, t))
+        racing += row.status == BoatStatus::Racing ? 1 : 0;
+    for (int i = 0; i < steps; ++i) {
+        t += 10;
+        const auto start = Clock::now();
+        const QVector<StandingsRow> rows = standings.compute(boats, t);
+        standingsMs.push_back(msSince(start));
+        benchmark::DoNotOptimize(rows.constData());
+    }
+    std::printf("big race: %d of %d boats racing at the middle of the replay\n", racing,
+                kBigRace.boats);
+    out.loadPlain = median(plain);
+    out.loadOurs = median(ours);
+    out.step = median(stepMs);
+    out.standings = median(standingsMs);
+    return out;
+}
+
+// The program itself, offscreen, from its start to the first frame of the stored race, against
+// the plain read of that race's rows.
+double startupRatio(const QString& dir, int runs, double* ms, double* plainMs)
+{
+    const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/../marivo");
+    if (!QFileInfo::exists(binary))
+        qFatal("bench: %s not built", qPrintable(binary));
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // the default race, not the user's
+    env.insert(QStringLiteral("MARIVO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    const QByteArray file = bench.dbFile.toLocal8Bit();
+    std::vector<double> ours, plain;
+    for (int i = 0; i < runs; ++i) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        auto start = Clock::now();
+        program.start(binary, {});
+        if (!program.waitForFinished(120000) || program.exitCode() != 0)
+            qFatal("bench: the program did not show the race (exit %d)", program.exitCode());
+        ours.push_back(msSince(start));
+        std::vector<plainsqlite::Boat> boats;
+        start = Clock::now();
+        benchmark::DoNotOptimize(plainsqlite::loadRace(file.constData(), racefixture::kEvent, boats));
+        plain.push_back(msSince(start));
+    }
+    *ms = median(ours);
+    *plainMs = median(plain);
+    return *plainMs > 0 ? *ms / *plainMs : 0.0;
 }
 
 int envInt(const char* name, int fallback)
@@ -470,22 +600,48 @@ int main(int argc, char** argv)
                 median(samples["replay_tails_cpu"]), median(samples["replay_full_cpu"]),
                 median(samples["load_ours_cpu"]), median(samples["load_plain_cpu"]),
                 median(samples["ingest_ours_cpu"]), median(samples["ingest_plain_cpu"]));
-    if (envInt("MARIVO_BENCH_EXTRAS", 1) == 0)
-        return 0;
-    std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
-    const double charts = chartsMs();
-    std::printf("charts: speed of every boat and the race graph of the largest class in %.0f ms\n",
-                charts);
-    int videoFrames = 0;
-    const double fps = videoFramesPerSecond(scratch.path(), &videoFrames);
-    std::printf("race video: %d frames of 1280 x 720 rendered and encoded at %.1f frames/s\n",
-                videoFrames, fps);
-    std::printf("replay_step_ms=%.2f goal=3\n", tails);
-    std::printf("replay_step_full_ms=%.2f goal=10\n", full);
-    std::printf("load_ratio=%.2f goal=3\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
-    std::printf("ingest_ratio=%.2f goal=2\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
-    std::printf("bytes_per_fix=%.1f goal=64\n", bench.bytesPerFix);
-    std::printf("video_fps=%.1f goal=25\n", fps);
-    std::printf("charts_ms=%.0f goal=1000\n", charts);
+    double charts = 0.0;
+    double fps = 0.0;
+    const bool extras = envInt("MARIVO_BENCH_EXTRAS", 1) != 0;
+    if (extras) {
+        std::printf("fleet of 5000 boats stored and listed: %.0f ms\n", bigFleetMs());
+        charts = chartsMs();
+        std::printf("charts: speed of every boat and the race graph of the largest class in "
+                    "%.0f ms\n",
+                    charts);
+        int videoFrames = 0;
+        fps = videoFramesPerSecond(scratch.path(), &videoFrames);
+        std::printf("race video: %d frames of 1280 x 720 rendered and encoded at %.1f "
+                    "frames/s\n",
+                    videoFrames, fps);
+    }
+    const BigFleet big = bigFleet(std::max(1, loads / 2), steps);
+    std::printf("big race load: marivo median %.1f ms, plain C median %.1f ms\n", big.loadOurs,
+                big.loadPlain);
+    std::printf("big race replay step, three-hour tails: median %.2f ms over %d steps\n",
+                big.step, steps);
+    std::printf("standings of %d boats after a replay step: median %.3f ms\n",
+                racefixture::kBigRace.boats, big.standings);
+    double startupMs = 0.0;
+    double startupPlainMs = 0.0;
+    const double startup = startupRatio(scratch.path(), envInt("MARIVO_BENCH_STARTS", 5),
+                                        &startupMs, &startupPlainMs);
+    std::printf("start-up to the race shown: marivo median %.0f ms, plain C read %.1f ms\n",
+                startupMs, startupPlainMs);
+
+    std::printf("replay_step_ms=%.2f goal=2\n", tails);
+    std::printf("replay_step_full_ms=%.2f goal=4\n", full);
+    std::printf("load_ratio=%.2f goal=2\n", loadPlain > 0 ? loadOurs / loadPlain : 0.0);
+    std::printf("ingest_ratio=%.2f goal=1.5\n", ingestPlain > 0 ? ingestOurs / ingestPlain : 0.0);
+    std::printf("bytes_per_fix=%.1f goal=48\n", bench.bytesPerFix);
+    std::printf("big_replay_step_ms=%.2f goal=5\n", big.step);
+    std::printf("big_load_ratio=%.2f goal=2\n",
+                big.loadPlain > 0 ? big.loadOurs / big.loadPlain : 0.0);
+    std::printf("standings_ms=%.3f goal=1\n", big.standings);
+    std::printf("startup_ratio=%.2f goal=3\n", startup);
+    if (extras) {
+        std::printf("video_fps=%.1f goal=50\n", fps);
+        std::printf("charts_ms=%.0f goal=1000\n", charts);
+    }
     return 0;
 }
