@@ -411,7 +411,12 @@ BigFleet bigFleet(int loads, int steps)
     karte->longitude = lng;
     karte->invalidate();
     bench.window->replay()->setUhrzeit(t);
-    renderMap();
+    {
+        const QImage first = renderMap();
+        const QString shot = qEnvironmentVariable("MARIVO_BENCH_BIG_FRAME");
+        if (!shot.isEmpty())
+            first.save(shot);
+    }
     for (int i = 0; i < steps; ++i) {
         t += 10;
         const auto start = Clock::now();

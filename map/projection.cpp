@@ -117,9 +117,10 @@ TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bou
     return p;
 }
 
-QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat) const
+QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat, TileBounds* bounds,
+                                                QPoint* boundsTile) const
 {
-    const TilePosition p = tilePosition(lng, lat);
+    const TilePosition p = tilePosition(lng, lat, bounds, boundsTile);
     if (!p.ok) {
         qDebug() << "Exception in Karte::getPixelPosForCoordinates";
         return QPoint(0, 0);

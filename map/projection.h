@@ -57,8 +57,10 @@ public:
     // changed) when the viewport is empty.
     bool computeTileWindow(int w, int h);
 
-    // Longitude first. Returns (0, 0) when the position cannot be projected.
-    QPoint getPixelPosForCoordinates(double lng, double lat) const;
+    // Longitude first. Returns (0, 0) when the position cannot be projected. `bounds` and
+    // `boundsTile` as for tilePosition.
+    QPoint getPixelPosForCoordinates(double lng, double lat, TileBounds* bounds = nullptr,
+                                     QPoint* boundsTile = nullptr) const;
     // The window-independent part of getPixelPosForCoordinates. `bounds` may carry the
     // bounds of the last tile asked for, so a run of positions in one tile skips them.
     TilePosition tilePosition(double lng, double lat, TileBounds* bounds = nullptr,

@@ -149,8 +149,20 @@ std::optional<TrackFix> Ship::positionAt(int t)
 
     int lo = 0;
     int hi = last;
+    // A replay moves on by a fix or so per step. With times ascending, a fix before t and the
+    // next one after it are the pair the search ends with; try the last pair and the next.
+    bool bracketed = false;
+    if (trk.timesAscending()) {
+        for (int h = m_searchHint; h <= m_searchHint + 1 && !bracketed; ++h) {
+            if (h >= 0 && h < last && trk.fix(h).time < t && t < trk.fix(h + 1).time) {
+                lo = h;
+                hi = h + 1;
+                bracketed = true;
+            }
+        }
+    }
     int mid = (n - 1) / 2;
-    for (;;) {
+    for (; !bracketed;) {
         const TrackFix& m = trk.fix(mid);
         if (m.time == t) {
             TrackFix result = m;
@@ -167,6 +179,7 @@ std::optional<TrackFix> Ship::positionAt(int t)
     }
     // before the first fix of a two-fix track the search collapses onto fix 0
     hi = std::max(hi, lo + 1);
+    m_searchHint = lo;
 
     const TrackFix& a = trk.fix(lo);
     const TrackFix& b = trk.fix(hi);
@@ -207,7 +220,13 @@ void Ship::placeOnMap(const MapProjection* view)
     if (fixCount <= 0 || !hasFixes || !current)
         return;
 
-    pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat);
+    // a boat stays in its tile for many steps: its bounds are carried, as the track's are
+    if (m_positionTilesPerAxis != view->tilesPerAxis) {
+        m_positionTile = QPoint(INT_MIN, INT_MIN);
+        m_positionTilesPerAxis = view->tilesPerAxis;
+    }
+    pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat, &m_positionBounds,
+                                               &m_positionTile);
 
     if (showIcon)
         paintIcon();

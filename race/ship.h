@@ -7,6 +7,7 @@
 #include "race/trackline.h"
 
 #include <QColor>
+#include <climits>
 #include <QGraphicsItem>
 #include <QList>
 #include <QPersistentModelIndex>
@@ -130,6 +131,10 @@ private:
     };
 
     Track m_initialDisplayTrack;
+    int m_searchHint = 0; // fix before the position of the last positionAt
+    TileBounds m_positionBounds; // of the tile pixelPos was last found in
+    QPoint m_positionTile { INT_MIN, INT_MIN };
+    double m_positionTilesPerAxis = 0.0;
     TrackCache m_trackCache; // displayed track in pixels at the view's zoom
     OlderLine m_older;
     TailsLine m_tails;

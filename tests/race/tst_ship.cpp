@@ -46,6 +46,8 @@ private slots:
     void positionAt_data();
     void positionAt();
     void positionAtWritesLastCourse();
+    void positionDoesNotDependOnEarlierQuestions_data();
+    void positionDoesNotDependOnEarlierQuestions();
     void emptyTrackHasNoPosition();
     void segmentsJoinConsecutiveFixes();
     void unfollowAllResetsWholeFleet();
@@ -176,6 +178,50 @@ void TestShip::positionAtWritesLastCourse()
     // the icon of a boat standing at its newest fix points along its last leg
     QVERIFY(std::abs(ship.track.fix(1).course - 89.99659) < 1e-5);
     QCOMPARE(ship.track.fix(0).course, 0.0);
+}
+
+void TestShip::positionDoesNotDependOnEarlierQuestions_data()
+{
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("times ascending, some repeated") << true;
+    QTest::newRow("a fix out of order") << false;
+}
+
+// A replay asks for one moment after the next, sometimes jumps back or lands on a fix: every
+// answer must be the one a boat asked for the first time gives.
+void TestShip::positionDoesNotDependOnEarlierQuestions()
+{
+    QFETCH(bool, ascending);
+    QList<TrackFix> fixes;
+    int time = 1000;
+    for (int i = 0; i < 60; ++i) {
+        time += i % 7 == 3 ? 0 : 15 + (i * 37) % 50; // repeated times and uneven gaps
+        fixes.append(fixAt(time, 43.0 + 0.001 * i, 16.0 + 0.0007 * ((i * 13) % 17)));
+    }
+    if (!ascending)
+        std::swap(fixes[20], fixes[24]);
+    Ship replayed(1, QStringLiteral("Boot1"), QString(), QString());
+    loadTrack(replayed, fixes, fixes.size());
+
+    QList<int> moments;
+    for (int t = 900; t < time + 100; t += 10)
+        moments.append(t);
+    for (const TrackFix& f : std::as_const(fixes))
+        moments.append(f.time); // on a fix
+    moments.append({ 1500, 1490, 1600, 1200, 2400, 1205 }); // jumps back and ahead
+    for (int t : std::as_const(moments)) {
+        Ship fresh(1, QStringLiteral("Boot1"), QString(), QString());
+        loadTrack(fresh, fixes, fixes.size());
+        replayed.speed = fresh.speed = 0.0;
+        const std::optional<TrackFix> a = replayed.positionAt(t);
+        const std::optional<TrackFix> b = fresh.positionAt(t);
+        const QString at = QStringLiteral("at %1").arg(t);
+        QVERIFY2(a.has_value() && b.has_value(), qPrintable(at));
+        QVERIFY2(a->lat == b->lat && a->lng == b->lng && a->course == b->course
+                     && a->time == b->time && a->index == b->index
+                     && replayed.speed == fresh.speed,
+                 qPrintable(at));
+    }
 }
 
 void TestShip::emptyTrackHasNoPosition()
