@@ -2,6 +2,8 @@
 
 #include "race/track.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,16 +50,44 @@ bool ranksBefore(const StandingsRow& a, const StandingsRow& b)
 
 void rankStandings(QVector<StandingsRow>& rows)
 {
-    std::sort(rows.begin(), rows.end(), ranksBefore);
-    QHash<QString, const StandingsRow*> leaders;
-    QHash<QString, int> classCounts;
+    // sorted by reference and moved once: a row is large, and a fleet has a thousand
+    QVector<StandingsRow*> order;
+    order.reserve(rows.size());
+    for (StandingsRow& row : rows)
+        order.append(&row);
+    std::sort(order.begin(), order.end(),
+              [](const StandingsRow* a, const StandingsRow* b) { return ranksBefore(*a, *b); });
+    QVector<StandingsRow> sorted;
+    sorted.reserve(rows.size());
+    for (StandingsRow* row : std::as_const(order))
+        sorted.append(std::move(*row));
+    rows.swap(sorted);
+
+    // a race has a handful of classes, and a class's rows mostly share one name's text
+    struct ClassTally {
+        QString name;
+        int count = 0;
+        const StandingsRow* leader = nullptr;
+    };
+    QVarLengthArray<ClassTally, 16> classes;
     for (int i = 0; i < rows.size(); ++i) {
         StandingsRow& row = rows[i];
         row.rank = i + 1;
-        row.classRank = ++classCounts[row.klasse];
-        if (row.classRank == 1)
-            leaders.insert(row.klasse, &row);
-        const StandingsRow* leader = leaders.value(row.klasse);
+        ClassTally* tally = nullptr;
+        for (ClassTally& c : classes) {
+            const bool sameText = c.name.size() == row.klasse.size()
+                && c.name.constData() == row.klasse.constData();
+            if (sameText || c.name == row.klasse) {
+                tally = &c;
+                break;
+            }
+        }
+        if (!tally) {
+            classes.append({ row.klasse, 0, &row });
+            tally = &classes.last();
+        }
+        row.classRank = ++tally->count;
+        const StandingsRow* leader = tally->leader;
         // a boat not yet started has no distance to a leader, nor a boat behind one
         const bool comparable = row.status == BoatStatus::Finished
             || row.status == BoatStatus::Racing;
@@ -104,40 +134,58 @@ double Standings::distanceToFinishAt(const Track& track, BoatMemo& memo, int fix
 
 StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
 {
-    StandingsRow row;
+    StandingsRow row = figuresOf(boat, t);
     row.id = boat.id;
     row.klasse = boat.klasse;
     row.startnr = boat.startnr;
     row.name = boat.name;
     row.skipper = boat.skipper;
-    if (!boat.track || m_course.isEmpty())
-        return row;
-    const Track& track = *boat.track;
-    const int last = track.lastAtOrBefore(t);
-    if (last < 0)
-        return row;
-
-    BoatMemo& memo = m_boats[boat.track];
-    CourseProgress& progress = memo.progress;
-    progress.update(m_course, track, m_raceStart);
-    const int earlier = std::max(0, track.lastAtOrBefore(t - kVmcWindowSeconds));
-    if (memo.last == last && memo.earlier == earlier && memo.figures.id == boat.id) {
-        StandingsRow cached = memo.figures;
-        cached.klasse = row.klasse;
-        cached.startnr = row.startnr;
-        cached.name = row.name;
-        cached.skipper = row.skipper;
-        return cached;
-    }
-    figuresAt(row, track, memo, last, earlier);
-    memo.last = last;
-    memo.earlier = earlier;
-    memo.figures = row;
     return row;
 }
 
-void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last,
-                          int earlier) const
+StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
+{
+    if (!boat.track || m_course.isEmpty())
+        return StandingsRow();
+    const Track& track = *boat.track;
+    BoatMemo& memo = m_boats[boat.track];
+    const int last = lastNotAfter(track, t, memo.last);
+    if (last < 0)
+        return StandingsRow();
+
+    memo.progress.update(m_course, track, m_raceStart);
+    const int earlier = std::max(0, lastNotAfter(track, t - kVmcWindowSeconds, memo.earlier));
+    // a replay step brings a boat a new newest fix now and then, and its VMC window moves
+    // as often: each is reckoned only when it moved
+    if (memo.last != last || memo.id != boat.id) {
+        memo.figures = StandingsRow();
+        figuresAt(memo.figures, track, memo, last);
+        memo.last = last;
+        memo.id = boat.id;
+        memo.earlier = -1;
+    }
+    if (memo.earlier != earlier) {
+        memo.figures.vmcKn = vmcAt(track, memo, last, earlier);
+        memo.earlier = earlier;
+    }
+    return memo.figures;
+}
+
+int Standings::lastNotAfter(const Track& track, int t, int hint)
+{
+    // where times ascend, the fix found before or the next one is the search's answer when
+    // the fix after it is later than t
+    if (track.timesAscending() && hint >= 0) {
+        const int n = track.size();
+        for (int h = hint; h <= hint + 1 && h < n; ++h) {
+            if (track.fix(h).time <= t && (h + 1 == n || track.fix(h + 1).time > t))
+                return h;
+        }
+    }
+    return track.lastAtOrBefore(t);
+}
+
+void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const
 {
     const CourseProgress& progress = memo.progress;
     row.gatesPassed = progress.passedBy(last);
@@ -164,11 +212,16 @@ void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo,
     row.status = row.gatesPassed == 0 ? BoatStatus::NotStarted : BoatStatus::Racing;
     row.nextGate = row.gatesPassed;
     row.dtfNm = distanceToFinishAt(track, memo, last);
-    if (row.status == BoatStatus::Racing) {
-        const int span = fix.time - track.fix(earlier).time;
-        if (earlier < last && span > 0) {
-            row.vmcKn = (distanceToFinishAt(track, memo, earlier) - *row.dtfNm) * kSecondsPerHour
-                / span;
-        }
-    }
+}
+
+std::optional<double> Standings::vmcAt(const Track& track, BoatMemo& memo, int last,
+                                       int earlier) const
+{
+    const StandingsRow& row = memo.figures;
+    if (row.status != BoatStatus::Racing)
+        return std::nullopt;
+    const int span = track.fix(last).time - track.fix(earlier).time;
+    if (earlier >= last || span <= 0)
+        return std::nullopt;
+    return (distanceToFinishAt(track, memo, earlier) - *row.dtfNm) * kSecondsPerHour / span;
 }

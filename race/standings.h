@@ -71,12 +71,15 @@ private:
         CourseProgress progress;
         int last = -1;
         int earlier = -1;
-        StandingsRow figures;
+        int id = 0;
+        StandingsRow figures; // without the boat's texts
         QVector<double> dtfAtFix; // by fix, NaN until reckoned; the VMC needs older ones again
     };
 
-    void figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last,
-                   int earlier) const;
+    StandingsRow figuresOf(const StandingsBoat& boat, int t);
+    static int lastNotAfter(const Track& track, int t, int hint);
+    void figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const;
+    std::optional<double> vmcAt(const Track& track, BoatMemo& memo, int last, int earlier) const;
     double distanceToFinishAt(const Track& track, BoatMemo& memo, int fix) const;
 
     Course m_course;

@@ -52,6 +52,7 @@ private slots:
     void ranks();
     void standingsAtTime();
     void courseWithoutGates();
+    void replayGivesFreshFigures();
     void markPassedByDistance_data();
     void markPassedByDistance();
 };
@@ -300,6 +301,55 @@ void TestStandings::standingsAtTime()
     const QVector<StandingsRow> again = fresh.compute(boats, 2500);
     QCOMPARE(again.at(1).gatesPassed, second.gatesPassed);
     QCOMPARE(*again.at(1).dtfNm, *second.dtfNm);
+}
+
+// Standings asked step by step through a replay, with jumps back and fixes arriving on the
+// way, must give at every moment what standings reckoned afresh give.
+void TestStandings::replayGivesFreshFigures()
+{
+    QVector<Track> tracks(8);
+    for (int b = 0; b < tracks.size(); ++b) {
+        for (int k = 0; k < 80; ++k) {
+            // northward at different paces across the three gates; some times repeat
+            const int time = 100 * k + (k % 9 == 4 ? -100 : 0) + 7 * b;
+            tracks[b].addFix(time, 42.97 + k * (0.002 + 0.0007 * b), 15.05 + 0.001 * (k % 3),
+                             0.0);
+        }
+    }
+    tracks[5].addFix(1000, 43.0, 15.02, 0.0); // out of order
+    QVector<StandingsBoat> boats;
+    for (int b = 0; b < tracks.size(); ++b) {
+        boats.append({ 100 + b, b % 3 ? QStringLiteral("A") : QStringLiteral("B"),
+                       QString::number(b), QStringLiteral("Boot %1").arg(b), QString(),
+                       &tracks[b] });
+    }
+    Standings replay;
+    replay.setCourse(handCourse(), 50);
+    QList<int> moments;
+    for (int t = 0; t < 9000; t += 35)
+        moments.append(t);
+    moments.append({ 3000, 2000, 7100, 400, 8000 });
+    for (int i = 0; i < moments.size(); ++i) {
+        const int t = moments.at(i);
+        if (i == 150) // a poll brings newer fixes for one boat
+            tracks[2].addFix(8100, 43.3, 15.05, 0.0);
+        Standings fresh;
+        fresh.setCourse(handCourse(), 50);
+        const QVector<StandingsRow> got = replay.compute(boats, t);
+        const QVector<StandingsRow> want = fresh.compute(boats, t);
+        for (int r = 0; r < want.size(); ++r) {
+            const StandingsRow& a = got.at(r);
+            const StandingsRow& b = want.at(r);
+            const QString at = QStringLiteral("at %1, row %2").arg(t).arg(r);
+            QVERIFY2(a.id == b.id && a.status == b.status && a.gatesPassed == b.gatesPassed
+                         && a.nextGate == b.nextGate && a.dtfNm == b.dtfNm && a.dtlNm == b.dtlNm
+                         && a.sogKn == b.sogKn && a.cogDeg == b.cogDeg && a.vmcKn == b.vmcKn
+                         && a.finishedAt == b.finishedAt && a.rank == b.rank
+                         && a.classRank == b.classRank && a.klasse == b.klasse
+                         && a.name == b.name,
+                     qPrintable(at));
+        }
+    }
 }
 
 void TestStandings::courseWithoutGates()
