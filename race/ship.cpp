@@ -352,7 +352,8 @@ void Ship::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
             ? int(trackPath.size() - m_older.start)
             : 0;
         const bool drawn = !completeTrack && m_pointFixes.size() == trackPath.size()
-            ? m_line.paintWindow(painter, trackPath, m_pointFixes)
+            ? m_line.paintWindow(painter, trackPath, m_pointFixes,
+                                 { m_lineVersion, m_carryPrevious, m_carryFrom })
             : m_line.paint(painter, trackPath, m_lineVersion, kept);
         if (!drawn)
             painter->drawPath(shape());

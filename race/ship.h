@@ -143,5 +143,9 @@ private:
     QRectF m_bounds; // track line plus picture, circle and label, as of the last placeOnMap
     TrackLine m_line; // pixels of trackPath's older part, kept between frames
     quint64 m_lineVersion = 0; // changes whenever trackPath is built anew
+    // with tails: trackPath's points from m_carryFrom on are those of the line of version
+    // m_carryPrevious; -1 where it was walked whole
+    quint64 m_carryPrevious = 0;
+    int m_carryFrom = -1;
     QVector<int> m_pointFixes; // with tails: the fix of each point of trackPath
 };

@@ -150,9 +150,11 @@ QRectF Ship::placeTrack(const MapProjection* view)
             fixes->append(repeatFix);
     }
 
+    // the joined line keeps the previous one's points from the join on, all but its last
+    m_carryFrom = joinAt >= 0 ? int(m_head.size()) - 1 : -1;
     if (joinAt >= 0)
         joinTails(joinAt, lowest);
-    if (joinable)
+    if (joinable && joinAt < 0)
         trackPath.swap(m_head);
     if (!completeTrack) {
         m_tails.valid = true;
@@ -194,6 +196,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
     }
 
     older.anchor = -1;
+    m_carryPrevious = m_lineVersion;
     ++m_lineVersion; // the line was built anew
     Extent tail;
     if (completeTrack && anchor >= 0) {
@@ -215,20 +218,26 @@ QRectF Ship::placeTrack(const MapProjection* view)
 // line, still in trackPath, has at `joinAt`; the previous line goes on from there. It is cut
 // after its last point at or above the lowest fix; a run of one pixel cut there ends in a
 // repeat of its pixel, as the walk ends a line. (A repeat point at the cut already is one:
-// its run's oldest fix is the lowest.)
+// its run's oldest fix is the lowest.) The line is changed where it is, at its two ends: the
+// middle, most of it, stays in place.
 void Ship::joinTails(int joinAt, int lowest)
 {
     int end = int(m_oldFixes.size()) - 1;
     while (end > joinAt && m_oldFixes[end] < lowest)
         --end;
-    const qsizetype from = joinAt + 1;
-    const qsizetype count = end + 1 - from;
-    const qsizetype at = m_head.size();
-    m_head.resize(at + count);
-    std::copy(trackPath.cbegin() + from, trackPath.cbegin() + from + count, m_head.begin() + at);
-    m_pointFixes.append(m_oldFixes.mid(from, count));
-    if (m_oldFixes[end] > lowest) {
-        m_head.append(trackPath[end]);
-        m_pointFixes.append(lowest);
+    const bool repeat = m_oldFixes[end] > lowest;
+    trackPath.resize(end + 1);
+    m_oldFixes.resize(end + 1);
+    if (repeat) {
+        trackPath.append(trackPath[end]);
+        m_oldFixes.append(lowest);
     }
+    // the head takes the place of the previous line's points up to the join
+    trackPath.remove(0, joinAt + 1);
+    m_oldFixes.remove(0, joinAt + 1);
+    trackPath.insert(0, m_head.size(), QPoint());
+    std::copy(m_head.cbegin(), m_head.cend(), trackPath.begin());
+    m_oldFixes.insert(0, m_pointFixes.size(), 0);
+    std::copy(m_pointFixes.cbegin(), m_pointFixes.cend(), m_oldFixes.begin());
+    m_pointFixes.swap(m_oldFixes);
 }

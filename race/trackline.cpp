@@ -98,7 +98,8 @@ bool TrackLine::target(QPainter* painter, Target& out)
     return true;
 }
 
-void TrackLine::plot(QPainter* painter, const Target& target, const QPoint* points, int count)
+void TrackLine::plot(QPainter* painter, const Target& target,
+                     std::initializer_list<PixelRun> runs)
 {
     // The engine's point drawing costs far more per pixel than the store itself; where the
     // device is a plain 32-bit image and only the system clip applies, set the pixels here.
@@ -109,7 +110,13 @@ void TrackLine::plot(QPainter* painter, const Target& target, const QPoint* poin
         && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
             || image->format() == QImage::Format_ARGB32_Premultiplied);
     if (!direct) {
-        painter->drawPoints(points, count);
+        // one call: each sets up the engine's point drawing anew
+        static std::vector<QPoint> joined;
+        joined.clear();
+        for (const PixelRun& run : runs)
+            joined.insert(joined.end(), run.points, run.points + run.count);
+        if (!joined.empty())
+            painter->drawPoints(joined.data(), int(joined.size()));
         return;
     }
     const QRect deviceRect(QPoint(0, 0), target.size);
@@ -127,13 +134,15 @@ void TrackLine::plot(QPainter* painter, const Target& target, const QPoint* poin
     const qsizetype stride = image->bytesPerLine();
     const int dx = target.shift.x();
     const int dy = target.shift.y();
-    for (int i = 0; i < count; ++i) {
-        const int x = points[i].x() + dx;
-        const int y = points[i].y() + dy;
-        for (const QRect& r : rects) {
-            if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) {
-                reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-                break;
+    for (const PixelRun& run : runs) {
+        for (int i = 0; i < run.count; ++i) {
+            const int x = run.points[i].x() + dx;
+            const int y = run.points[i].y() + dy;
+            for (const QRect& r : rects) {
+                if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) {
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                    break;
+                }
             }
         }
     }
@@ -188,14 +197,10 @@ bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
                      segmentCaps(caps, j, segments - 1), state, fresh);
     }
 
-    if (!fresh.empty())
-        plot(painter, target, fresh.data(), int(fresh.size()));
-    if (reuse >= 0) {
-        if (!m_base.isEmpty())
-            plot(painter, target, m_base.constData(), int(m_base.size()));
-        if (m_checkpoints.at(reuse).recentEnd > 0)
-            plot(painter, target, m_recent.constData(), m_checkpoints.at(reuse).recentEnd);
-    }
+    plot(painter, target,
+         { { fresh.data(), int(fresh.size()) },
+           { m_base.constData(), reuse >= 0 ? int(m_base.size()) : 0 },
+           { m_recent.constData(), reuse >= 0 ? m_checkpoints.at(reuse).recentEnd : 0 } });
 
     if (kept == 0) {
         clear();
@@ -284,8 +289,12 @@ bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygon& path,
         && kept.to == path[j + 1];
 }
 
-bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes)
+bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes,
+                            const LineCarry& carry)
 {
+    // set again only once the window holds this line's segments
+    const quint64 drawnBefore = m_drawnSerial;
+    m_drawnSerial = 0;
     Target target;
     if (!TrackLine::target(painter, target))
         return false;
@@ -318,6 +327,10 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
     int keptTop = -1; // their range in m_window
     int keptLow = -1;
     bool tried = false;
+    // the kept segments are the last line's, oldest first: where the caller vouches for the
+    // points beyond the join, the ends of the run stand for all of it
+    const bool carried = carry.previous != 0 && carry.previous == drawnBefore
+        && carry.from >= 1;
     int c = int(m_window.size()) - 1;
     for (int j = 0; j < segments; ++j) {
         while (c >= m_windowBegin && m_window[c].newer > fixes.at(j))
@@ -327,9 +340,16 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
             tried = true;
             int low = c;
             bool rest = true;
-            for (int k = j + 1; rest && k < last; ++k) {
-                --low;
-                rest = low >= m_windowBegin && sameSegment(m_window[low], path, fixes, k);
+            const int oldest = c - (last - 1 - j);
+            // segment j is compared above; the ones after it join vouched-for points
+            if (carried && j + 1 >= carry.from && oldest >= m_windowBegin
+                && sameSegment(m_window[oldest], path, fixes, last - 1)) {
+                low = oldest;
+            } else {
+                for (int k = j + 1; rest && k < last; ++k) {
+                    --low;
+                    rest = low >= m_windowBegin && sameSegment(m_window[low], path, fixes, k);
+                }
             }
             if (rest) {
                 first = j;
@@ -365,16 +385,12 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
         m_hasLast = true;
     }
 
-    // one call: each sets up the engine's point drawing anew
     if (keptTop >= 0) {
-        const int freshEnd = int(fresh.size());
-        fresh.insert(fresh.end(), m_windowPixels.cbegin() + windowPixelStart(keptLow),
-                     m_windowPixels.cbegin() + m_window[keptTop].pixelEnd);
-        if (lastKept)
-            fresh.insert(fresh.end(), m_lastPixels.cbegin(), m_lastPixels.cend());
-        if (!fresh.empty())
-            plot(painter, target, fresh.data(), int(fresh.size()));
-        fresh.resize(freshEnd);
+        const int keptStart = windowPixelStart(keptLow);
+        plot(painter, target,
+             { { fresh.data(), int(fresh.size()) },
+               { m_windowPixels.data() + keptStart, m_window[keptTop].pixelEnd - keptStart },
+               { m_lastPixels.data(), lastKept ? int(m_lastPixels.size()) : 0 } });
     } else if (!fresh.empty()) {
         plot(painter, target, fresh.data(), int(fresh.size()));
     }
@@ -408,6 +424,7 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
             s.pixelEnd -= dropped;
         m_windowBegin = 0;
     }
+    m_drawnSerial = carry.serial;
     return true;
 }
 
@@ -423,4 +440,5 @@ void TrackLine::clearWindow()
     m_windowBegin = 0;
     m_hasLast = false;
     m_lastPixels.clear();
+    m_drawnSerial = 0;
 }

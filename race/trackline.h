@@ -6,9 +6,19 @@
 #include <QPolygon>
 #include <QSize>
 #include <QVector>
+#include <initializer_list>
 #include <vector>
 
 class QPainter;
+
+// What the caller knows of a windowed line against the one drawn before: the line is number
+// `serial`, and when the line drawn last was number `previous`, its points from `from` on,
+// all but the last, are that line's (same pixels, same fixes).
+struct LineCarry {
+    quint64 serial = 0; // 0: unknown
+    quint64 previous = 0;
+    int from = -1;
+};
 
 // Draws a boat's track line with the pixels a stroke of it would set, keeping the pixels of
 // the line's older part between frames: a complete track holds thousands of segments and a
@@ -23,7 +33,8 @@ public:
     // The same for a line that is cut at its older end as it moves on: `fixes` names the
     // fix each point of path comes from, newest first, the boat INT_MAX; segments that
     // join the same fixes at the same pixels as at the previous call are kept.
-    bool paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes);
+    bool paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes,
+                     const LineCarry& carry = LineCarry());
 
     void clear();
 
@@ -34,8 +45,17 @@ private:
         bool caps = true;
     };
     static bool target(QPainter* painter, Target& out);
-    // Sets the pixels as drawPoints would with the painter's pen.
-    static void plot(QPainter* painter, const Target& target, const QPoint* points, int count);
+    // Sets the pixels of the runs as drawPoints would with the painter's pen.
+    struct PixelRun {
+        const QPoint* points;
+        int count;
+    };
+    static void plot(QPainter* painter, const Target& target,
+                     std::initializer_list<PixelRun> runs);
+    static void plot(QPainter* painter, const Target& target, const QPoint* points, int count)
+    {
+        plot(painter, target, { { points, count } });
+    }
 
     // One kept segment of a windowed line.
     struct WindowSegment {
@@ -83,6 +103,7 @@ private:
     std::vector<QPoint> m_windowPixels;
     int m_windowBegin = 0;
     WindowSegment m_last {};
+    quint64 m_drawnSerial = 0; // the carry serial of the windowed line drawn last
     std::vector<QPoint> m_lastPixels;
     bool m_hasLast = false;
 };

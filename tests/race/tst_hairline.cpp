@@ -199,14 +199,44 @@ void TestHairline::windowFollowsTheBoat_data()
     QTest::addColumn<int>("cap");
     QTest::addColumn<int>("format");
     QTest::addColumn<QRegion>("systemClip");
+    QTest::addColumn<bool>("carried");
     const int premultiplied = QImage::Format_ARGB32_Premultiplied;
-    QTest::newRow("pixel steps") << 1 << 0 << int(Qt::SquareCap) << premultiplied << QRegion();
+    QTest::newRow("pixel steps") << 1 << 0 << int(Qt::SquareCap) << premultiplied << QRegion()
+                                 << false;
     QTest::newRow("short steps across the edges")
-        << 4 << 5 << int(Qt::SquareCap) << premultiplied << QRegion();
-    QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap) << premultiplied << QRegion();
+        << 4 << 5 << int(Qt::SquareCap) << premultiplied << QRegion() << false;
+    QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap) << premultiplied << QRegion()
+                               << false;
     QTest::newRow("window surface, part exposed")
         << 3 << 2 << int(Qt::SquareCap) << int(QImage::Format_RGB32)
-        << QRegion(0, 0, 200, 120).united(QRegion(60, 150, 200, 40));
+        << QRegion(0, 0, 200, 120).united(QRegion(60, 150, 200, 40)) << false;
+    // the caller vouches for the points it kept; now and then a line is placed but not drawn
+    QTest::newRow("pixel steps, carried") << 1 << 0 << int(Qt::SquareCap) << premultiplied
+                                          << QRegion() << true;
+    QTest::newRow("short steps across the edges, carried")
+        << 4 << 5 << int(Qt::SquareCap) << premultiplied << QRegion() << true;
+}
+
+// How far the new line repeats the last one, as a caller that keeps its points knows: the
+// longest run of points before the last that are the old line's at one offset.
+static LineCarry carryOf(const QPolygon& path, const QVector<int>& fixes, const QPolygon& before,
+                  const QVector<int>& beforeFixes, quint64 serial)
+{
+    LineCarry carry;
+    carry.serial = serial;
+    carry.previous = serial - 1;
+    const int end = path.size() - 2;
+    const int at = beforeFixes.indexOf(fixes.value(end, -1));
+    if (end < 1 || at < 0 || before.at(at) != path.at(end))
+        return carry;
+    const int offset = end - at;
+    int from = end;
+    while (from - 1 >= 1 && from - 1 - offset >= 0
+           && fixes.at(from - 1) == beforeFixes.at(from - 1 - offset)
+           && path.at(from - 1) == before.at(from - 1 - offset))
+        --from;
+    carry.from = from;
+    return carry;
 }
 
 // A line cut at both ends as a boat sails on: new fixes at the boat, old ones dropped at the
@@ -218,10 +248,14 @@ void TestHairline::windowFollowsTheBoat()
     QFETCH(int, cap);
     QFETCH(int, format);
     QFETCH(QRegion, systemClip);
+    QFETCH(bool, carried);
     const Setup setup { QPoint(), Qt::PenCapStyle(cap), QRect(), QImage::Format(format),
                         systemClip };
 
     std::mt19937 rng(step * 31 + outside);
+    QPolygon before;
+    QVector<int> beforeFixes;
+    quint64 placed = 0;
     const QPolygon course = randomLine(rng, 3000, step, outside); // oldest first
     std::uniform_int_distribution<int> advance(0, 2);
     std::uniform_int_distribution<int> jitter(-1, 1);
@@ -249,11 +283,18 @@ void TestHairline::windowFollowsTheBoat()
         }
         if (path.size() < 2 || path.first() == path.last())
             continue;
+        const LineCarry carry = carried
+            ? carryOf(path, fixes, before, beforeFixes, ++placed)
+            : LineCarry();
+        before = path;
+        beforeFixes = fixes;
+        if (carried && frame % 13 == 5)
+            continue; // placed, not drawn: the next carry names a line the drawing never saw
         QImage image = blank(setup.format);
         limitToSystemClip(image, setup);
         QPainter painter(&image);
         prepare(painter, setup, Qt::darkBlue);
-        QVERIFY(trackLine.paintWindow(&painter, path, fixes));
+        QVERIFY(trackLine.paintWindow(&painter, path, fixes, carry));
         painter.end();
         if (image != stroked(path, setup))
             QFAIL(qPrintable(QStringLiteral("frame %1 draws other pixels").arg(frame)));
