@@ -286,22 +286,42 @@ QRectF Ship::computeBounds(const QRectF& line) const
                             kCircleSize);
     // room for a wider label too, in case the speed changes before the next placement
     static const QRectF wide = labelBox(QStringLiteral("88.8"));
-    QRectF label = labelBox(labelText()).united(wide);
+    QRectF label = this->label().box.united(wide);
     label.translate(pixelPos.x() - 7, pixelPos.y() - 16);
     rect = rect.united(decoration).united(label);
     // room for the two-pixel pens and antialiasing
     return rect.adjusted(-2, -2, 2, 2);
 }
 
+const Ship::Label& Ship::label() const
+{
+    // the text changes when the boat passes a fix, far less often than it is asked for
+    Label& l = m_label;
+    const bool same = l.valid && l.stale == fixAge.stale && l.hovered == hovered
+        && (fixAge.stale ? l.seconds == fixAge.seconds : l.speed == speed)
+        && (!hovered || l.name == name);
+    if (!same) {
+        const QString state = fixAge.stale ? fixAgeText(fixAge.seconds) : speedLabel(speed);
+        l.text = hovered ? name + QStringLiteral("  ") + state : state;
+        l.box = labelBox(l.text);
+        l.valid = true;
+        l.stale = fixAge.stale;
+        l.hovered = hovered;
+        l.seconds = fixAge.seconds;
+        l.speed = speed;
+        l.name = name;
+    }
+    return l;
+}
+
 QString Ship::labelText() const
 {
-    const QString state = fixAge.stale ? fixAgeText(fixAge.seconds) : speedLabel(speed);
-    return hovered ? name + QStringLiteral("  ") + state : state;
+    return label().text;
 }
 
 QRectF Ship::labelRect() const
 {
-    return labelBox(labelText()).translated(pixelPos.x() - 7, pixelPos.y() - 16);
+    return label().box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
 }
 
 QRectF Ship::boundingRect() const

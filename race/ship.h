@@ -93,6 +93,20 @@ private:
 
     void paintIcon();
 
+    // The label's text and its box at the origin, with what they were made from.
+    struct Label {
+        bool valid = false;
+        bool stale = false;
+        bool hovered = false;
+        int seconds = 0;
+        double speed = 0.0;
+        QString name;
+        QString text;
+        QRectF box;
+    };
+    const Label& label() const;
+    mutable Label m_label;
+
     // What decides the pixels of a line besides its fixes.
     struct LineKey {
         const Track* track = nullptr;

@@ -74,7 +74,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
     // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
     // ascending times the walk's lowest fix is known beforehand.
     const bool searched = !completeTrack && trk.timesAscending();
-    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit), 0) : 0;
+    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit, m_tails.lowest), 0) : 0;
     const bool joinable = searched && m_tails.valid && m_tails.key == key
         && lowest >= m_tails.lowest && m_pointFixes.size() == trackPath.size();
     if (joinable)

@@ -149,12 +149,12 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         return StandingsRow();
     const Track& track = *boat.track;
     BoatMemo& memo = m_boats[boat.track];
-    const int last = lastNotAfter(track, t, memo.last);
+    const int last = track.lastAtOrBefore(t, memo.last);
     if (last < 0)
         return StandingsRow();
 
     memo.progress.update(m_course, track, m_raceStart);
-    const int earlier = std::max(0, lastNotAfter(track, t - kVmcWindowSeconds, memo.earlier));
+    const int earlier = std::max(0, track.lastAtOrBefore(t - kVmcWindowSeconds, memo.earlier));
     // a replay step brings a boat a new newest fix now and then, and its VMC window moves
     // as often: each is reckoned only when it moved
     if (memo.last != last || memo.id != boat.id) {
@@ -169,20 +169,6 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         memo.earlier = earlier;
     }
     return memo.figures;
-}
-
-int Standings::lastNotAfter(const Track& track, int t, int hint)
-{
-    // where times ascend, the fix found before or the next one is the search's answer when
-    // the fix after it is later than t
-    if (track.timesAscending() && hint >= 0) {
-        const int n = track.size();
-        for (int h = hint; h <= hint + 1 && h < n; ++h) {
-            if (track.fix(h).time <= t && (h + 1 == n || track.fix(h + 1).time > t))
-                return h;
-        }
-    }
-    return track.lastAtOrBefore(t);
 }
 
 void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const

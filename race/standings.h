@@ -77,7 +77,6 @@ private:
     };
 
     StandingsRow figuresOf(const StandingsBoat& boat, int t);
-    static int lastNotAfter(const Track& track, int t, int hint);
     void figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const;
     std::optional<double> vmcAt(const Track& track, BoatMemo& memo, int last, int earlier) const;
     double distanceToFinishAt(const Track& track, BoatMemo& memo, int fix) const;

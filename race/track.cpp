@@ -28,6 +28,19 @@ int Track::lastAtOrBefore(int t) const
     return int(after - m_fixes.cbegin()) - 1;
 }
 
+int Track::lastAtOrBefore(int t, int hint) const
+{
+    // where times ascend, a fix not later than t followed by one later than t is the answer
+    if (m_timesAscending && hint >= 0) {
+        const int n = m_fixes.size();
+        for (int h = hint; h <= hint + 1 && h < n; ++h) {
+            if (m_fixes.at(h).time <= t && (h + 1 == n || m_fixes.at(h + 1).time > t))
+                return h;
+        }
+    }
+    return lastAtOrBefore(t);
+}
+
 TrackSegment Track::segment(int k) const
 {
     const StoredFix& a = m_fixes.at(k);

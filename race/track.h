@@ -65,6 +65,8 @@ public:
     bool timesAscending() const { return m_timesAscending; }
     // With times ascending: the last fix not later than t, or -1.
     int lastAtOrBefore(int t) const;
+    // The same, trying `hint` and the fix after it first: a replay moves on a fix at a time.
+    int lastAtOrBefore(int t, int hint) const;
 
 private:
     QVector<StoredFix> m_fixes;

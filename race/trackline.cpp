@@ -134,6 +134,20 @@ void TrackLine::plot(QPainter* painter, const Target& target,
     const qsizetype stride = image->bytesPerLine();
     const int dx = target.shift.x();
     const int dy = target.shift.y();
+    if (rects.size() == 1) {
+        // the usual case: one exposed rectangle
+        const QRect r = rects.first();
+        const int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+        for (const PixelRun& run : runs) {
+            for (int i = 0; i < run.count; ++i) {
+                const int x = run.points[i].x() + dx;
+                const int y = run.points[i].y() + dy;
+                if (x >= left && x <= right && y >= top && y <= bottom)
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+            }
+        }
+        return;
+    }
     for (const PixelRun& run : runs) {
         for (int i = 0; i < run.count; ++i) {
             const int x = run.points[i].x() + dx;
