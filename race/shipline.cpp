@@ -24,8 +24,17 @@ struct Extent {
 
     void add(const QPoint* p, qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            add(p[i].x(), p[i].y(), p[i].x(), p[i].y());
+        if (n <= 0)
+            return;
+        // in whole pixels first: a tail is hundreds of points, walked on every step
+        int x0 = p[0].x(), y0 = p[0].y(), x1 = x0, y1 = y0;
+        for (qsizetype i = 1; i < n; ++i) {
+            x0 = std::min(x0, p[i].x());
+            x1 = std::max(x1, p[i].x());
+            y0 = std::min(y0, p[i].y());
+            y1 = std::max(y1, p[i].y());
+        }
+        add(x0, y0, x1, y1);
     }
     void add(double x0, double y0, double x1, double y1)
     {
