@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -149,12 +150,12 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         return StandingsRow();
     const Track& track = *boat.track;
     BoatMemo& memo = m_boats[boat.track];
-    const int last = track.lastAtOrBefore(t, memo.last);
+    const int last = lastFixAt(track, t, memo.lastAt);
     if (last < 0)
         return StandingsRow();
 
     memo.progress.update(m_course, track, m_raceStart);
-    const int earlier = std::max(0, track.lastAtOrBefore(t - kVmcWindowSeconds, memo.earlier));
+    const int earlier = std::max(0, lastFixAt(track, t - kVmcWindowSeconds, memo.earlierAt));
     // a replay step brings a boat a new newest fix now and then, and its VMC window moves
     // as often: each is reckoned only when it moved
     if (memo.last != last || memo.id != boat.id) {
@@ -169,6 +170,25 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         memo.earlier = earlier;
     }
     return memo.figures;
+}
+
+int Standings::lastFixAt(const Track& track, int t, FoundFix& found)
+{
+    // with times ascending, the answer holds from its fix's time until the next fix's
+    const int n = track.size();
+    if (found.size == n && t >= found.from && t < found.until)
+        return found.index;
+    const int i = track.lastAtOrBefore(t, found.index);
+    found.index = i;
+    found.size = n;
+    if (track.timesAscending()) {
+        found.from = i >= 0 ? track.fix(i).time : INT_MIN;
+        found.until = i + 1 < n ? track.fix(i + 1).time : INT_MAX;
+    } else {
+        found.from = 0; // never again: ask the track each time
+        found.until = 0;
+    }
+    return i;
 }
 
 void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const

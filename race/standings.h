@@ -65,9 +65,20 @@ public:
 
 private:
 
+    // A fix found for a time, with the times it stays the answer for while the track holds
+    // `size` fixes in time order: a replay asks again step after step.
+    struct FoundFix {
+        int size = -1;
+        int from = 0;
+        int until = 0;
+        int index = -1;
+    };
+
     // What a boat's figures were reckoned from; the same fixes give the same figures, since
     // fixes are only ever appended.
     struct BoatMemo {
+        FoundFix lastAt;
+        FoundFix earlierAt;
         CourseProgress progress;
         int last = -1;
         int earlier = -1;
@@ -77,6 +88,7 @@ private:
     };
 
     StandingsRow figuresOf(const StandingsBoat& boat, int t);
+    static int lastFixAt(const Track& track, int t, FoundFix& found);
     void figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo, int last) const;
     std::optional<double> vmcAt(const Track& track, BoatMemo& memo, int last, int earlier) const;
     double distanceToFinishAt(const Track& track, BoatMemo& memo, int fix) const;

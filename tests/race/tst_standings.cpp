@@ -328,11 +328,14 @@ void TestStandings::replayGivesFreshFigures()
     QList<int> moments;
     for (int t = 0; t < 9000; t += 35)
         moments.append(t);
-    moments.append({ 3000, 2000, 7100, 400, 8000 });
+    moments.append({ 3000, 2000, 7100, 400, 8000, 9200, 9300 });
     for (int i = 0; i < moments.size(); ++i) {
         const int t = moments.at(i);
-        if (i == 150) // a poll brings newer fixes for one boat
+        // polls bring newer fixes: one while the replay is before them, one at its end
+        if (i == 150)
             tracks[2].addFix(8100, 43.3, 15.05, 0.0);
+        if (t == 9300)
+            tracks[3].addFix(9250, 43.31, 15.05, 0.0);
         Standings fresh;
         fresh.setCourse(handCourse(), 50);
         const QVector<StandingsRow> got = replay.compute(boats, t);
