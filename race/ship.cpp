@@ -261,6 +261,13 @@ void Ship::paintIcon()
     const bool hollow = fixAge.stale;
     const IconKey key { hasCell ? strip.cacheKey() : 0, hasCell ? cell : -1,
                         hasCell ? color.rgba() : 0, hasCell && hollow };
+    // most steps leave the boat in its cell: its picture is the one it has
+    const PictureKey& had = m_iconKey;
+    if (m_hasIconKey && had.strip == key.strip && had.cell == key.cell
+        && had.colour == key.colour && had.hollow == key.hollow)
+        return;
+    m_iconKey = { key.strip, key.cell, key.colour, key.hollow };
+    m_hasIconKey = true;
     if (const QPixmap* cached = iconCache().object(key)) {
         icon = *cached;
         return;

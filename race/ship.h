@@ -92,6 +92,15 @@ private:
     void joinTails(int joinAt, int lowest);
 
     void paintIcon();
+    // what the picture in `icon` was made from
+    struct PictureKey {
+        qint64 strip = 0;
+        int cell = 0;
+        QRgb colour = 0;
+        bool hollow = false;
+    };
+    PictureKey m_iconKey;
+    bool m_hasIconKey = false;
 
     // The label's text and its box at the origin, with what they were made from.
     struct Label {
