@@ -34,7 +34,9 @@ expected=$(server_fix_count "$MARIVO_TRACKING_URL" 10 88 1270458000)
 [ "$expected" -ge 1000 ] || fail "tracking server holds only $expected fixes"
 
 echo "first start against $MARIVO_TRACKING_URL, expecting $expected fixes"
-MARIVO_EXPECT_FIXES=$expected xvfb-run -a -s "-screen 0 1280x860x24" \
+# a display number picked at random: on :99, xvfb-run's first pick, the program has been
+# seen failing to connect right after the display answered
+MARIVO_EXPECT_FIXES=$expected xvfb-run -n $((200 + RANDOM % 700)) -a -s "-screen 0 1280x860x24" \
     "$src/scripts/run-headless" "$build/marivo" "$work" "$tmp/first.png" >"$tmp/first.log" 2>&1 \
     || { cat "$tmp/first.log"; fail "first start did not close cleanly"; }
 
@@ -63,7 +65,7 @@ echo "second start offline"
 while read -r p; do kill "$p" 2>/dev/null || true; done <"$MARIVO_SERVER_PIDS"
 export MARIVO_TRACKING_URL=http://127.0.0.1:9 MARIVO_TILE_URL=http://127.0.0.1:9
 rm -f "$conf"
-MARIVO_EXPECT_FIXES=$fixes xvfb-run -a -s "-screen 0 1280x860x24" \
+MARIVO_EXPECT_FIXES=$fixes xvfb-run -n $((200 + RANDOM % 700)) -a -s "-screen 0 1280x860x24" \
     "$src/scripts/run-headless" "$build/marivo" "$work" "$tmp/second.png" >"$tmp/second.log" 2>&1 \
     || { cat "$tmp/second.log"; fail "offline start did not close cleanly"; }
 grep -q "Initialisierung" "$tmp/second.log" && fail "database created again"
