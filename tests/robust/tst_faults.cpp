@@ -221,8 +221,10 @@ class TestFaults : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("MARIVO_NET_TIMEOUT", "1");
-        qputenv("MARIVO_NET_DEADLINE", "3");
+        // the time-out well above the gaps of a trickling answer: under the sanitizers on a
+        // busy machine a gap of 400 ms has stretched past one second
+        qputenv("MARIVO_NET_TIMEOUT", "2");
+        qputenv("MARIVO_NET_DEADLINE", "4");
         qputenv("MARIVO_MAX_ANSWER_MB", "16");
     }
     void trackingServer_data();
@@ -262,7 +264,7 @@ void TestFaults::trackingServer_data()
         << good << 0 << 0 << failed << false;
     QTest::newRow("status 500") << head(500, good) << good << 0 << 0 << failed << false;
     QTest::newRow("slower than the time-out")
-        << head(200, good) << good << 1500 << 0 << failed << false;
+        << head(200, good) << good << 3000 << 0 << failed << false;
 
     QByteArray many;
     for (int i = 1; i <= 200000; ++i)
