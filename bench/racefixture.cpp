@@ -71,6 +71,20 @@ void writeSpriteStrip()
 
 namespace {
 
+// Boat b of a race: its id, class by turns, start number and a colour drawn from rng.
+Boat numberedBoat(const RaceSpec& race, int b, const QStringList& classes, std::mt19937& rng)
+{
+    Boat boat;
+    boat.id = race.firstId + b;
+    boat.klasse = classes.at(b % classes.size());
+    boat.startnr = QString::number(b + 1);
+    boat.farbe = QStringLiteral("#%1%2%3")
+                     .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
+                     .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
+                     .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'));
+    return boat;
+}
+
 // Boats sailing loops around the map's start centre at 3 to 7 knots with a slow wander.
 QList<Boat> loopingBoats(const RaceSpec& race)
 {
@@ -79,14 +93,7 @@ QList<Boat> loopingBoats(const RaceSpec& race)
                                 QStringLiteral("ORC 3"), QStringLiteral("Zweihand") };
     QList<Boat> boats;
     for (int b = 0; b < race.boats; ++b) {
-        Boat boat;
-        boat.id = race.firstId + b;
-        boat.klasse = classes.at(b % classes.size());
-        boat.startnr = QString::number(b + 1);
-        boat.farbe = QStringLiteral("#%1%2%3")
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'));
+        Boat boat = numberedBoat(race, b, classes, rng);
         const double centreLat = kCentreLat + (uniform(rng) - 0.5) * 0.2;
         const double centreLng = kCentreLng + (uniform(rng) - 0.5) * 0.2;
         const double radiusKm = 14.0 + uniform(rng) * 8.0;
@@ -139,14 +146,7 @@ QList<Boat> courseBoats(const RaceSpec& race)
                                 QStringLiteral("Zweihand"), QStringLiteral("Multihull") };
     QList<Boat> boats;
     for (int b = 0; b < race.boats; ++b) {
-        Boat boat;
-        boat.id = race.firstId + b;
-        boat.klasse = classes.at(b % classes.size());
-        boat.startnr = QString::number(b + 1);
-        boat.farbe = QStringLiteral("#%1%2%3")
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'))
-                         .arg(int(uniform(rng) * 200) + 40, 2, 16, QLatin1Char('0'));
+        Boat boat = numberedBoat(race, b, classes, rng);
         const double pace = 4.0 + 4.0 * uniform(rng); // knots
         const double side = (uniform(rng) - 0.5) * 6.0; // km off the rhumb line
         double sailed = 0.0;

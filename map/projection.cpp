@@ -79,8 +79,7 @@ bool MapProjection::computeTileWindow(int w, int h)
     return true;
 }
 
-TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bounds,
-                                        QPoint* boundsTile) const
+TilePosition MapProjection::tilePosition(double lng, double lat, TileCarry* carry) const
 {
     TilePosition p;
     const double column = (lng + 180.0) / 360.0 * tilesPerAxis;
@@ -90,12 +89,14 @@ TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bou
     // A track's fixes mostly stay in the tile of the one before: a latitude well inside that
     // tile's edges is in its row without the logarithm. Near an edge the row is computed, as
     // rounding could put the two sides of the comparison apart.
-    if (bounds && boundsTile && boundsTile->x() == p.column) {
-        const double margin = (bounds->top - bounds->bottom) * 1e-6;
-        if (lat > bounds->bottom + margin && lat < bounds->top - margin) {
-            p.row = boundsTile->y();
-            p.x = (lng - bounds->left) * kTileSize / (bounds->right - bounds->left);
-            p.y = (lat - bounds->top) * kTileSize / (bounds->bottom - bounds->top);
+    const bool sameZoom = carry && carry->tilesPerAxis == tilesPerAxis;
+    if (sameZoom && carry->tile.x() == p.column) {
+        const TileBounds& b = carry->bounds;
+        const double margin = (b.top - b.bottom) * 1e-6;
+        if (lat > b.bottom + margin && lat < b.top - margin) {
+            p.row = carry->tile.y();
+            p.x = (lng - b.left) * kTileSize / (b.right - b.left);
+            p.y = (lat - b.top) * kTileSize / (b.bottom - b.top);
             p.ok = true;
             return p;
         }
@@ -105,11 +106,13 @@ TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bou
         return p;
     p.row = static_cast<int>(row);
     TileBounds local;
-    TileBounds& b = bounds ? *bounds : local;
-    if (!bounds || !boundsTile || *boundsTile != QPoint(p.column, p.row)) {
+    TileBounds& b = carry ? carry->bounds : local;
+    if (!sameZoom || carry->tile != QPoint(p.column, p.row)) {
         b = tileBounds(p.column, p.row);
-        if (boundsTile)
-            *boundsTile = QPoint(p.column, p.row);
+        if (carry) {
+            carry->tile = QPoint(p.column, p.row);
+            carry->tilesPerAxis = tilesPerAxis;
+        }
     }
     p.x = (lng - b.left) * kTileSize / (b.right - b.left);
     p.y = (lat - b.top) * kTileSize / (b.bottom - b.top);
@@ -117,10 +120,9 @@ TilePosition MapProjection::tilePosition(double lng, double lat, TileBounds* bou
     return p;
 }
 
-QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat, TileBounds* bounds,
-                                                QPoint* boundsTile) const
+QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat, TileCarry* carry) const
 {
-    const TilePosition p = tilePosition(lng, lat, bounds, boundsTile);
+    const TilePosition p = tilePosition(lng, lat, carry);
     if (!p.ok) {
         qDebug() << "Exception in Karte::getPixelPosForCoordinates";
         return QPoint(0, 0);

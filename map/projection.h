@@ -4,12 +4,22 @@
 #include <QPointF>
 #include <QRect>
 
+#include <climits>
+
 // Geographic bounds of one tile, in degrees.
 struct TileBounds {
     double bottom = 0.0;
     double left = 0.0;
     double top = 0.0;
     double right = 0.0;
+};
+
+// The tile a run of positions last fell in, handed from one position to the next; it
+// counts only at the zoom it was found at.
+struct TileCarry {
+    TileBounds bounds;
+    QPoint tile { INT_MIN, INT_MIN };
+    double tilesPerAxis = 0.0;
 };
 
 // Where a position falls at one zoom: its tile and its pixel offset inside that tile,
@@ -57,14 +67,13 @@ public:
     // changed) when the viewport is empty.
     bool computeTileWindow(int w, int h);
 
-    // Longitude first. Returns (0, 0) when the position cannot be projected. `bounds` and
-    // `boundsTile` as for tilePosition.
-    QPoint getPixelPosForCoordinates(double lng, double lat, TileBounds* bounds = nullptr,
-                                     QPoint* boundsTile = nullptr) const;
-    // The window-independent part of getPixelPosForCoordinates. `bounds` may carry the
-    // bounds of the last tile asked for, so a run of positions in one tile skips them.
-    TilePosition tilePosition(double lng, double lat, TileBounds* bounds = nullptr,
-                              QPoint* boundsTile = nullptr) const;
+    // Longitude first. Returns (0, 0) when the position cannot be projected. `carry` as for
+    // tilePosition.
+    QPoint getPixelPosForCoordinates(double lng, double lat, TileCarry* carry = nullptr) const;
+    // The window-independent part of getPixelPosForCoordinates. `carry` may hold the tile
+    // the last position of a run fell in, so positions in the same tile skip its bounds and
+    // mostly the Mercator row; it is updated to this position's tile.
+    TilePosition tilePosition(double lng, double lat, TileCarry* carry = nullptr) const;
     GeoPoint coordinatesForPixel(int x, int y, int w, int h) const;
     QRect tileRect(const QPoint& tile) const;
 

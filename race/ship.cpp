@@ -39,24 +39,6 @@ QString speedLabel(double knots)
     return QString::number(knots, 'f', 1);
 }
 
-// Tinted pictures by sprite strip, course cell and colour: a boat turns a cell only every
-// few frames, and repainting the tint costs more than the rest of its placement.
-struct IconKey {
-    qint64 strip;
-    int cell;
-    QRgb colour;
-    bool hollow;
-    bool operator==(const IconKey& o) const
-    {
-        return strip == o.strip && cell == o.cell && colour == o.colour && hollow == o.hollow;
-    }
-};
-
-size_t qHash(const IconKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.strip, key.cell, key.colour, key.hollow);
-}
-
 // Only the hull's rim, two pixels wide: what lies within two pixels of its outside.
 QImage hollowed(const QImage& hull)
 {
@@ -82,9 +64,11 @@ QImage hollowed(const QImage& hull)
     return out;
 }
 
-QCache<IconKey, QPixmap>& iconCache()
+// Tinted pictures by sprite strip, course cell and colour: a boat turns a cell only every
+// few frames, and repainting the tint costs more than the rest of its placement.
+QCache<HullPictureKey, QPixmap>& iconCache()
 {
-    static QCache<IconKey, QPixmap> cache(2048);
+    static QCache<HullPictureKey, QPixmap> cache(2048);
     return cache;
 }
 
@@ -112,6 +96,11 @@ QRectF labelBox(const QString& text)
 }
 
 } // namespace
+
+size_t qHash(const HullPictureKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.strip, key.cell, key.colour, key.hollow);
+}
 
 Ship::Ship(int shipId, const QString& shipName, const QString& kind, const QString& url)
     : id(shipId), name(shipName), requestKind(kind), requestUrl(url),
@@ -220,13 +209,8 @@ void Ship::placeOnMap(const MapProjection* view)
     if (fixCount <= 0 || !hasFixes || !current)
         return;
 
-    // a boat stays in its tile for many steps: its bounds are carried, as the track's are
-    if (m_positionTilesPerAxis != view->tilesPerAxis) {
-        m_positionTile = QPoint(INT_MIN, INT_MIN);
-        m_positionTilesPerAxis = view->tilesPerAxis;
-    }
-    pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat, &m_positionBounds,
-                                               &m_positionTile);
+    // a boat stays in its tile for many steps: its tile is carried, as the track's is
+    pixelPos = view->getPixelPosForCoordinates(current->lng, current->lat, &m_positionTile);
 
     if (showIcon)
         paintIcon();
@@ -259,14 +243,12 @@ void Ship::paintIcon()
     const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
     const bool hasCell = cell >= 0 && cell < kCourseCells && strip.rect().contains(source);
     const bool hollow = fixAge.stale;
-    const IconKey key { hasCell ? strip.cacheKey() : 0, hasCell ? cell : -1,
-                        hasCell ? color.rgba() : 0, hasCell && hollow };
+    const HullPictureKey key { hasCell ? strip.cacheKey() : 0, hasCell ? cell : -1,
+                               hasCell ? color.rgba() : 0, hasCell && hollow };
     // most steps leave the boat in its cell: its picture is the one it has
-    const PictureKey& had = m_iconKey;
-    if (m_hasIconKey && had.strip == key.strip && had.cell == key.cell
-        && had.colour == key.colour && had.hollow == key.hollow)
+    if (m_hasIconKey && key == m_iconKey)
         return;
-    m_iconKey = { key.strip, key.cell, key.colour, key.hollow };
+    m_iconKey = key;
     m_hasIconKey = true;
     if (const QPixmap* cached = iconCache().object(key)) {
         icon = *cached;

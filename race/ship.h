@@ -18,6 +18,19 @@
 
 class MapProjection;
 
+// What a boat's picture is made from: sprite strip, course cell, colour and stale outline.
+struct HullPictureKey {
+    qint64 strip = 0;
+    int cell = 0;
+    QRgb colour = 0;
+    bool hollow = false;
+    bool operator==(const HullPictureKey& o) const
+    {
+        return strip == o.strip && cell == o.cell && colour == o.colour && hollow == o.hollow;
+    }
+};
+size_t qHash(const HullPictureKey& key, size_t seed = 0);
+
 // One boat of the active race: identity, display switches, its track, its position at
 // the replay time, and its picture on the map.
 class Ship : public QGraphicsItem {
@@ -92,14 +105,7 @@ private:
     void joinTails(int joinAt, int lowest);
 
     void paintIcon();
-    // what the picture in `icon` was made from
-    struct PictureKey {
-        qint64 strip = 0;
-        int cell = 0;
-        QRgb colour = 0;
-        bool hollow = false;
-    };
-    PictureKey m_iconKey;
+    HullPictureKey m_iconKey; // what the picture in `icon` was made from
     bool m_hasIconKey = false;
 
     // The label's text and its box at the origin, with what they were made from.
@@ -155,9 +161,7 @@ private:
 
     Track m_initialDisplayTrack;
     int m_searchHint = 0; // fix before the position of the last positionAt
-    TileBounds m_positionBounds; // of the tile pixelPos was last found in
-    QPoint m_positionTile { INT_MIN, INT_MIN };
-    double m_positionTilesPerAxis = 0.0;
+    TileCarry m_positionTile; // the tile pixelPos was last found in
     TrackCache m_trackCache; // displayed track in pixels at the view's zoom
     OlderLine m_older;
     TailsLine m_tails;

@@ -52,11 +52,10 @@ void TrackCache::update(const Track& track, const MapProjection& view, int count
     if (m_entries.capacity() < count)
         m_entries.reserve(std::max(count, track.size()));
 
-    TileBounds bounds;
-    QPoint boundsTile(INT_MIN, INT_MIN);
+    TileCarry carry;
     for (int i = m_entries.size(); i < count; ++i) {
         const TrackFix& fix = track.fix(i);
-        const TilePosition p = view.tilePosition(fix.lng, fix.lat, &bounds, &boundsTile);
+        const TilePosition p = view.tilePosition(fix.lng, fix.lat, &carry);
         Entry e { kExact, kExact };
         if (!p.ok || !cachedAxis(p.column, p.x, e.x) || !cachedAxis(p.row, p.y, e.y))
             e = Entry { kExact, kExact };

@@ -134,31 +134,28 @@ void TrackLine::plot(QPainter* painter, const Target& target,
     const qsizetype stride = image->bytesPerLine();
     const int dx = target.shift.x();
     const int dy = target.shift.y();
-    if (rects.size() == 1) {
-        // the usual case: one exposed rectangle
-        const QRect r = rects.first();
-        const int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+    const auto setWhere = [&](auto exposed) {
         for (const PixelRun& run : runs) {
             for (int i = 0; i < run.count; ++i) {
                 const int x = run.points[i].x() + dx;
                 const int y = run.points[i].y() + dy;
-                if (x >= left && x <= right && y >= top && y <= bottom)
+                if (exposed(x, y))
                     reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
             }
         }
-        return;
-    }
-    for (const PixelRun& run : runs) {
-        for (int i = 0; i < run.count; ++i) {
-            const int x = run.points[i].x() + dx;
-            const int y = run.points[i].y() + dy;
-            for (const QRect& r : rects) {
-                if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) {
-                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-                    break;
-                }
-            }
-        }
+    };
+    const auto inside = [](const QRect& r, int x, int y) {
+        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    };
+    if (rects.size() == 1) {
+        // the usual case, one exposed rectangle, in a loop of its own
+        const QRect r = rects.first();
+        setWhere([&](int x, int y) { return inside(r, x, y); });
+    } else {
+        setWhere([&](int x, int y) {
+            return std::any_of(rects.cbegin(), rects.cend(),
+                               [&](const QRect& rect) { return inside(rect, x, y); });
+        });
     }
 }
 

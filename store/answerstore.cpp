@@ -14,12 +14,17 @@ namespace answerstore {
 namespace {
 
 // One line per answer: a read-only or damaged store fails every row alike.
-void reportOnce(bool& reported, const char* what, const QSqlQuery& query)
+void reportOnce(bool& reported, const char* what, const QString& error)
 {
     if (reported)
         return;
     reported = true;
-    qWarning().noquote() << "answerstore," << what << "not stored:" << query.lastError().text();
+    qWarning().noquote() << "answerstore," << what << "not stored:" << error;
+}
+
+void reportOnce(bool& reported, const char* what, const QSqlQuery& query)
+{
+    reportOnce(reported, what, query.lastError().text());
 }
 
 } // namespace
@@ -115,10 +120,7 @@ bool FixWriter::insert(int shipId, int regattaId, double lat, double lng, int ts
             return true;
         m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
     }
-    if (!m_failed) {
-        m_failed = true;
-        qWarning().noquote() << "answerstore, fix not stored:" << m_error;
-    }
+    reportOnce(m_failed, "fix", m_error);
     return false;
 }
 

@@ -15,20 +15,23 @@ namespace {
 QString readError;
 
 // Damage (not a missing table) is remembered for the caller to report once.
+void noteDamage(int sqliteCode, const QString& text)
+{
+    const int code = sqliteCode & 0xff;
+    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && readError.isEmpty())
+        readError = text;
+}
+
 void noteDamage(const QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
-    const QString code = error.nativeErrorCode();
-    if (error.isValid() && (code == QLatin1String("11") || code == QLatin1String("26"))
-        && readError.isEmpty())
-        readError = error.text();
+    if (error.isValid())
+        noteDamage(error.nativeErrorCode().toInt(), error.text());
 }
 
 void noteDamage(sqlite3* db)
 {
-    const int code = sqlite3_errcode(db) & 0xff;
-    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && readError.isEmpty())
-        readError = QString::fromUtf8(sqlite3_errmsg(db));
+    noteDamage(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 } // namespace

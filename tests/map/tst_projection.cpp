@@ -34,6 +34,7 @@ private slots:
     void zoomKeepsCentre();
     void carriedTileGivesTheSamePosition_data();
     void carriedTileGivesTheSamePosition();
+    void carriedTileCountsOnlyAtItsZoom();
 };
 
 void TestProjection::startViewFigures()
@@ -187,8 +188,8 @@ void TestProjection::carriedTileGivesTheSamePosition()
     double fixLat = lat;
     double fixLng = 16.0;
     const double step = 0.37 / p.tilesPerAxis; // a few hundred fixes per tile
-    TileBounds bounds;
-    QPoint tile(INT_MIN, INT_MIN);
+    TileCarry carry;
+    const QPoint& tile = carry.tile;
     for (int i = 0; i < 6000; ++i) {
         fixLat -= step * (i % 3 == 0 ? 1.3 : 0.4);
         fixLng += step * (i % 5 == 0 ? 1.7 : 0.2);
@@ -206,7 +207,7 @@ void TestProjection::carriedTileGivesTheSamePosition()
                 probeLng = b.right;
         }
         const TilePosition plain = p.tilePosition(probeLng, probeLat);
-        const TilePosition carried = p.tilePosition(probeLng, probeLat, &bounds, &tile);
+        const TilePosition carried = p.tilePosition(probeLng, probeLat, &carry);
         const QString where = QStringLiteral("fix %1 at %2, %3")
                                   .arg(i)
                                   .arg(probeLat, 0, 'g', 17)
@@ -215,6 +216,25 @@ void TestProjection::carriedTileGivesTheSamePosition()
                      && carried.row == plain.row && carried.x == plain.x && carried.y == plain.y,
                  qPrintable(where));
     }
+}
+
+// A tile carried from zoom 10 whose column number is also the column of a position at zoom 11,
+// at a latitude inside the zoom-10 tile: the row must be the zoom-11 row.
+void TestProjection::carriedTileCountsOnlyAtItsZoom()
+{
+    MapProjection at10 = viewAt(42.9, 16.0, 10);
+    TileCarry carry;
+    const TilePosition first = at10.tilePosition(16.0, 42.9, &carry);
+    const TileBounds b = at10.tileBounds(first.column, first.row);
+    MapProjection at11 = viewAt(42.9, 16.0, 11);
+    const double lng = at11.longitudeFromTile(first.column + 0.5);
+    const double lat = (b.top + b.bottom) / 2;
+    const TilePosition plain = at11.tilePosition(lng, lat);
+    QCOMPARE(plain.column, first.column);
+    const TilePosition carried = at11.tilePosition(lng, lat, &carry);
+    QCOMPARE(carried.row, plain.row);
+    QCOMPARE(carried.y, plain.y);
+    QCOMPARE(carry.tilesPerAxis, at11.tilesPerAxis);
 }
 
 QTEST_GUILESS_MAIN(TestProjection)
