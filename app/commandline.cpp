@@ -8,6 +8,7 @@
 #include "race/standings.h"
 #include "race/standingscsv.h"
 #include "race/storedfleet.h"
+#include "store/safefile.h"
 #include "ui/racevideo.h"
 
 #include <QCommandLineParser>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSet>
 #include <QSqlQuery>
@@ -51,20 +51,12 @@ bool openStore(QString* problem)
 
 bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
 {
-    if (path.isEmpty()) {
-        const bool ok = std::fwrite(data.constData(), 1, size_t(data.size()), stdout)
-            == size_t(data.size());
-        std::fflush(stdout);
-        if (!ok)
-            *problem = QStringLiteral("cannot write to standard output");
-        return ok;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *problem = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString reason;
+    if (path.isEmpty() ? writeStandardOutput(data, &reason) : writeFileSafely(path, data, &reason))
+        return true;
+    *problem = path.isEmpty() ? QStringLiteral("cannot write to standard output: %1").arg(reason)
+                              : QStringLiteral("cannot write %1: %2").arg(path, reason);
+    return false;
 }
 
 // The catalogue entry of a race by name; null after reporting the known names.
@@ -196,6 +188,47 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
     if (!writeOutput(output, csv, &problem))
         return failCommand(problem);
     return 0;
+}
+
+// The modes and the options each takes besides itself.
+struct Mode {
+    const char* name;
+    QStringList takes;
+};
+
+const Mode kModes[] = {
+    { "standings", { "race", "at", "output" } },
+    { "add-race", { "event", "task", "from", "to" } },
+    { "import-course", { "race" } },
+    { "export-gpx", { "race", "boats" } },
+    { "export-video", { "race", "from", "to", "speed", "fps", "size" } },
+};
+
+// An option the chosen mode does not take, or that no mode takes alone, named in one line.
+QString optionOutOfPlace(const QCommandLineParser& parser)
+{
+    const Mode* chosen = nullptr;
+    for (const Mode& mode : kModes) {
+        if (parser.isSet(QLatin1String(mode.name)))
+            chosen = &mode;
+    }
+    for (const QString& option : parser.optionNames()) {
+        if (chosen && (option == QLatin1String(chosen->name) || chosen->takes.contains(option)))
+            continue;
+        QStringList owners;
+        for (const Mode& mode : kModes) {
+            if (mode.takes.contains(option))
+                owners << QStringLiteral("--") + QLatin1String(mode.name);
+        }
+        const QString with = owners.size() > 1
+            ? owners.mid(0, owners.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ")
+                + owners.constLast()
+            : owners.value(0);
+        return chosen ? QStringLiteral("--%1 goes with %2, not with --%3")
+                            .arg(option, with, QLatin1String(chosen->name))
+                      : QStringLiteral("--%1 goes with %2").arg(option, with);
+    }
+    return QString();
 }
 
 } // namespace
@@ -333,8 +366,9 @@ int runCommandLine(int argc, char** argv)
     if (!parser.parse(app.arguments()))
         return failCommand(parser.errorText());
     if (parser.isSet(help)) {
-        const QByteArray text = parser.helpText().toLocal8Bit();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        QString problem;
+        if (!writeOutput(QString(), parser.helpText().toLocal8Bit(), &problem))
+            return failCommand(problem);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -346,24 +380,20 @@ int runCommandLine(int argc, char** argv)
         > 1)
         return failCommand(QStringLiteral("choose one of --standings, --add-race, --import-course, "
                                           "--export-gpx and --export-video"));
+    const QString outOfPlace = optionOutOfPlace(parser);
+    if (!outOfPlace.isEmpty())
+        return failCommand(outOfPlace);
     const auto valueOrNull = [&parser](const QCommandLineOption& option) {
         return parser.isSet(option) ? parser.value(option) : QString();
     };
     if (parser.isSet(addRace)) {
         if (parser.value(addRace).trimmed().isEmpty())
             return failCommand(QStringLiteral("--add-race needs a NAME"));
-        if (parser.isSet(speed) || parser.isSet(fps) || parser.isSet(size) || parser.isSet(boats)
-            || parser.isSet(at) || parser.isSet(output))
-            return failCommand(
-                QStringLiteral("--add-race goes with --event, --task, --from and --to "
-                               "only"));
         const int status = runAddRace(parser.value(addRace), valueOrNull(event),
                                       valueOrNull(task), valueOrNull(from), valueOrNull(to));
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
-    if (parser.isSet(event) || parser.isSet(task))
-        return failCommand(QStringLiteral("--event and --task go with --add-race"));
     if (parser.isSet(importCourse)) {
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--import-course needs --race NAME"));
@@ -371,14 +401,7 @@ int runCommandLine(int argc, char** argv)
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
-    const bool videoOptions = parser.isSet(from) || parser.isSet(to) || parser.isSet(speed)
-        || parser.isSet(fps) || parser.isSet(size);
     if (parser.isSet(exportVideo)) {
-        if (parser.isSet(standingsOption) || parser.isSet(exportGpx) || parser.isSet(at)
-            || parser.isSet(output) || parser.isSet(boats))
-            return failCommand(
-                QStringLiteral("--export-video goes with --race, --from, --to, --speed, "
-                               "--fps and --size only"));
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--export-video needs --race NAME"));
         if (parser.value(exportVideo).isEmpty())
@@ -421,12 +444,7 @@ int runCommandLine(int argc, char** argv)
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
-    if (videoOptions)
-        return failCommand(QStringLiteral("--from, --to, --speed, --fps and --size go with "
-                                          "--export-video"));
     if (parser.isSet(exportGpx)) {
-        if (parser.isSet(standingsOption) || parser.isSet(at) || parser.isSet(output))
-            return failCommand(QStringLiteral("--export-gpx goes with --race and --boats only"));
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--export-gpx needs --race NAME"));
         if (parser.value(exportGpx).isEmpty())
@@ -437,10 +455,9 @@ int runCommandLine(int argc, char** argv)
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
-    if (parser.isSet(boats))
-        return failCommand(QStringLiteral("--boats goes with --export-gpx"));
     if (!parser.isSet(standingsOption))
-        return failCommand(QStringLiteral("--race, --at and --output go with --standings"));
+        return failCommand(QStringLiteral("choose one of --standings, --add-race, "
+                                          "--import-course, --export-gpx and --export-video"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())
         return failCommand(QStringLiteral("--standings needs --race NAME"));
 

@@ -5,6 +5,7 @@
 #include "race/coursefile.h"
 #include "race/regatta.h"
 #include "store/database.h"
+#include "store/nametext.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,9 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
     if (event.isNull() || task.isNull() || from.isNull() || to.isNull())
         return failCommand(
             QStringLiteral("--add-race needs --event N, --task N, --from TIME and --to TIME"));
+    const QString nameTrouble = nameProblem(name);
+    if (!nameTrouble.isEmpty())
+        return failCommand(QStringLiteral("the race name for --add-race %1").arg(nameTrouble));
     const std::optional<int> eventId = positiveNumber(event);
     if (!eventId)
         return failCommand(QStringLiteral("unreadable event id \"%1\" for --event").arg(event));

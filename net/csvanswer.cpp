@@ -1,6 +1,7 @@
 #include "net/csvanswer.h"
 
 #include "app/version.h"
+#include "store/nametext.h"
 
 #include <QtNumeric>
 #include <array>
@@ -47,8 +48,10 @@ std::optional<RaceAnswer> parseRaceAnswer(const QByteArray& body)
     const QList<QStringView> fields = lines.first().split(QLatin1Char('|'));
     if (fields.size() != 3)
         return std::nullopt;
-    RaceAnswer race { fields.at(0).trimmed().toString(), parseInt32(fields.at(1)),
-                      parseInt32(fields.at(2)) };
+    bool cut = false;
+    RaceAnswer race { boundedName(fields.at(0).trimmed(), &cut).trimmed(),
+                      parseInt32(fields.at(1)), parseInt32(fields.at(2)), false };
+    race.nameCut = cut;
     if (race.name.isEmpty() || race.von <= 0 || race.bis <= race.von)
         return std::nullopt;
     return race;
@@ -171,12 +174,14 @@ FleetLine parseFleetLine(QStringView line)
     FleetLine out;
     if (splitFields(line, u'|', f) != 10)
         return out;
-    out.klasse = f[0].toString();
+    bool cut[5] = {};
+    out.klasse = boundedName(f[0], &cut[0]);
     out.id = parseInt32(f[1]);
-    out.startnr = f[3].toString();
-    out.name = f[4].toString();
-    out.team = f[5].toString();
-    out.skipper = f[6].toString();
+    out.startnr = boundedName(f[3], &cut[1]);
+    out.name = boundedName(f[4], &cut[2]);
+    out.team = boundedName(f[5], &cut[3]);
+    out.skipper = boundedName(f[6], &cut[4]);
+    out.namesCut = cut[0] || cut[1] || cut[2] || cut[3] || cut[4];
     out.farbe = f[7].toString();
     out.eventId = parseInt32(f[9]);
     out.ok = true;

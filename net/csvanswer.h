@@ -20,6 +20,7 @@ struct RaceAnswer {
     QString name;
     int von = 0;
     int bis = 0;
+    bool nameCut = false; // control characters or more than 100 characters taken away
 };
 // None unless the answer is exactly such a line with a name and the end after the start.
 std::optional<RaceAnswer> parseRaceAnswer(const QByteArray& body);
@@ -60,6 +61,7 @@ struct FleetLine {
     QString farbe;
     int eventId = 0;
     bool ok = false; // false: not exactly 10 fields
+    bool namesCut = false; // a text had control characters or more than 100 characters
 };
 
 PositionLine parsePositionLine(QStringView line);

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/version.h"
 #include "store/answerstore.h"
+#include "store/nametext.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -192,8 +193,12 @@ void TrackClient::handleAnswer(const QUrl& address, const QNetworkRequest& reque
         qDebug() << " connected !";
         connected = true;
     }
-    if (addressHas(url, "race.php"))
+    if (addressHas(url, "race.php")) {
         raceAnswer = parseRaceAnswer(body);
+        if (raceAnswer && raceAnswer->nameCut)
+            qWarning().noquote() << "TrackClient, race name cut to" << kMaxNameLength
+                                 << "characters without control characters:" << raceAnswer->name;
+    }
     if (addressHas(url, "version.html") && offersOtherVersion(body))
         updateAvailable = true;
 }
@@ -277,28 +282,46 @@ void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteAr
 {
     const int requestedEvent = request.attribute(kTagAttribute).toInt();
     const QList<FleetLine> lines = parseFleetAnswer(body);
-    answerstore::begin();
-    answerstore::FleetWriter writer;
     int dropped = 0;
-    for (const FleetLine& line : lines) {
-        if (!line.ok) {
-            if (++dropped <= kReportedBadLines)
-                qDebug() << "TrackClient::handleNetworkData, ungleich 10 ...";
-            continue;
+    int cut = 0;
+    // all or nothing, so a fleet that could not be stored is asked for again whole
+    QString failure;
+    if (answerstore::beginWriting(busyBudgetMs(), &failure)) {
+        answerstore::FleetWriter writer;
+        for (const FleetLine& line : lines) {
+            if (!line.ok) {
+                if (++dropped <= kReportedBadLines)
+                    qDebug() << "TrackClient::handleNetworkData, ungleich 10 ...";
+                continue;
+            }
+            cut += line.namesCut ? 1 : 0;
+            answerstore::FleetRow row;
+            row.id = line.id;
+            row.regattaId = line.eventId;
+            row.name = line.name;
+            row.team = line.team;
+            row.skipper = line.skipper;
+            row.klasse = line.klasse;
+            row.farbe = line.farbe;
+            row.startnr = line.startnr;
+            if (!writer.write(row, requestedEvent, &failure))
+                break;
         }
-        answerstore::FleetRow row;
-        row.id = line.id;
-        row.regattaId = line.eventId;
-        row.name = line.name;
-        row.team = line.team;
-        row.skipper = line.skipper;
-        row.klasse = line.klasse;
-        row.farbe = line.farbe;
-        row.startnr = line.startnr;
-        writer.write(row, requestedEvent);
+        if (failure.isEmpty())
+            answerstore::commitWriting(&failure);
+        if (!failure.isEmpty())
+            answerstore::rollbackWriting();
     }
-    answerstore::commit();
     if (dropped > kReportedBadLines)
         qDebug() << "TrackClient::handleNetworkData," << dropped << "fleet lines dropped in all";
+    if (cut > 0)
+        qWarning().noquote() << "TrackClient, names of" << cut << "boats cut to" << kMaxNameLength
+                             << "characters without control characters";
+    if (!failure.isEmpty()) {
+        m_storeFailedAt.start();
+        qWarning().noquote() << "Flotte nicht gespeichert:" << failure;
+        emit fleetNotStored(failure);
+        return;
+    }
     emit fleetStored(requestedEvent);
 }

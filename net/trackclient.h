@@ -75,6 +75,8 @@ signals:
     // The accepted lines of a position answer were stored; `newest` is the boat's since-time now.
     void positionsStored(int tag, const QList<PositionLine>& fixes, int newest);
     void fleetStored(int eventId);
+    // The fleet answer could not be stored (a full disk, a locked store); nothing of it was.
+    void fleetNotStored(const QString& reason);
     // A position answer was not stored (full disk, store locked): nothing of it was kept.
     void positionsNotStored(const QString& reason);
     void waitsStopped();

@@ -1,5 +1,7 @@
 #include "race/coursefile.h"
 
+#include "race/csvtext.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -46,7 +48,7 @@ QStringList csvFields(const QString& line)
 QString quotedName(const QString& label)
 {
     // a line break would end the line of the gate
-    QString name = label;
+    QString name = formulaSafe(label);
     name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     // unquoted, a leading '#' would make the line a comment
     if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"'))
@@ -132,7 +134,8 @@ CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
         const QString line = lines.at(i).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        const QStringList fields = csvFields(line);
+        QStringList fields = csvFields(line);
+        fields[0] = withoutFormulaGuard(fields.at(0));
         // only the first line may be the header: a gate may be called "Name"
         const bool header = firstLine
             && fields.first().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0;

@@ -6,6 +6,7 @@
 #include "race/gatetable.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
+#include "store/nametext.h"
 #include "store/prefsstore.h"
 
 #include <QDateTime>
@@ -49,15 +50,17 @@ Regatta::~Regatta()
 void Regatta::loadRegattas()
 {
     QSqlQuery query;
-    if (!query.exec(QStringLiteral("SELECT id, event_id, task_id, name, von, bis, "
-                                   "showcompletetracks FROM regatta ORDER BY von")))
+    // a name of megabytes stored by an older version is not even read whole
+    if (!query.exec(QStringLiteral("SELECT id, event_id, task_id, substr(name, 1, %1), von, bis, "
+                                   "showcompletetracks FROM regatta ORDER BY von")
+                        .arg(kMaxNameLength + 1)))
         return;
     while (query.next()) {
         auto* entry = new RegattaEntry;
         entry->id = query.value(0).toInt();
         entry->eventId = query.value(1).toInt();
         entry->taskId = query.value(2).toInt();
-        entry->name = query.value(3).toString();
+        entry->name = boundedName(query.value(3).toString());
         entry->von = query.value(4).toInt();
         entry->bis = query.value(5).toInt();
         entry->showCompleteTracks = query.value(6).toInt() == 1;
@@ -351,6 +354,13 @@ void Regatta::loadShipsNewPos()
     if (now >= bis) {
         qDebug() << "Regatta::loadShipsNewPos " << now << " < " << bis;
         return;
+    }
+    // a fleet answer that could not be stored when the race was chosen is asked for again
+    if (ships.isEmpty()) {
+        if (RegattaEntry* entry = findEntry(eventId, taskId)) {
+            selectRegatta(entry);
+            return;
+        }
     }
     for (int i = 0; i < ships.size(); ++i) {
         Ship* ship = ships.at(i);

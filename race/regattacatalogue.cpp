@@ -3,6 +3,7 @@
 
 #include "net/trackclient.h"
 #include "store/catalogstore.h"
+#include "store/nametext.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ QString raceEntryProblem(const RegattaEntry& entry)
 {
     if (entry.name.trimmed().isEmpty())
         return QStringLiteral("Die Regatta braucht einen Namen.");
+    if (!nameProblem(entry.name).isEmpty())
+        return QStringLiteral("Der Name der Regatta darf höchstens %1 Zeichen und keine "
+                              "Steuerzeichen haben.")
+            .arg(kMaxNameLength);
     if (entry.eventId <= 0 || entry.taskId <= 0)
         return QStringLiteral("Event-ID und Task-ID müssen größer als 0 sein.");
     if (entry.bis <= entry.von)

@@ -1,23 +1,10 @@
 #include "race/standingscsv.h"
 
+#include "race/csvtext.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <cmath>
-
-namespace {
-
-QString field(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-
-} // namespace
 
 QString statusWord(BoatStatus status)
 {
@@ -48,14 +35,14 @@ QByteArray standingsCsv(const QVector<StandingsRow>& rows, const Course& course)
         const QStringList fields = {
             QString::number(row.rank),
             QString::number(row.classRank),
-            field(row.klasse),
-            field(row.startnr),
+            csvTextField(row.klasse),
+            csvTextField(row.startnr),
             QString::number(row.id),
-            field(row.name),
-            field(row.skipper),
+            csvTextField(row.name),
+            csvTextField(row.skipper),
             statusWord(row.status),
             QString::number(row.gatesPassed),
-            row.nextGate >= 0 ? field(course.gate(row.nextGate).name) : QString(),
+            row.nextGate >= 0 ? csvTextField(course.gate(row.nextGate).name) : QString(),
             standingsNumber(row.dtfNm, 2),
             standingsNumber(row.dtlNm, 2),
             standingsNumber(row.sogKn, 2),

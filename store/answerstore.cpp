@@ -29,18 +29,6 @@ void reportOnce(bool& reported, const char* what, const QSqlQuery& query)
 
 } // namespace
 
-bool begin()
-{
-    return QSqlDatabase::database().transaction();
-}
-
-void commit()
-{
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.commit())
-        qWarning().noquote() << "answerstore, commit failed:" << db.lastError().text();
-}
-
 namespace {
 
 // what the driver waits for a lock otherwise, per statement
@@ -157,7 +145,7 @@ FleetWriter::FleetWriter()
         QStringLiteral("DELETE FROM track WHERE ship_id=:ship_id AND regatta_id=:regatta_id"));
 }
 
-void FleetWriter::write(const FleetRow& row, int requestedEventId)
+bool FleetWriter::write(const FleetRow& row, int requestedEventId, QString* error)
 {
     m_lookup.bindValue(QStringLiteral(":id"), row.id);
     m_lookup.bindValue(QStringLiteral(":regatta_id"), row.regattaId);
@@ -177,13 +165,20 @@ void FleetWriter::write(const FleetRow& row, int requestedEventId)
         target.bindValue(QStringLiteral(":show"), flagText(true));
         target.bindValue(QStringLiteral(":follow"), flagText(false));
     }
-    if (!target.exec())
+    if (!target.exec()) {
         reportOnce(m_failed, "boat", target);
+        *error = target.lastError().text();
+        return false;
+    }
 
     m_delete.bindValue(QStringLiteral(":ship_id"), row.id);
     m_delete.bindValue(QStringLiteral(":regatta_id"), requestedEventId);
-    if (!m_delete.exec())
+    if (!m_delete.exec()) {
         reportOnce(m_failed, "fix removal", m_delete);
+        *error = m_delete.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 } // namespace answerstore

@@ -8,10 +8,6 @@ struct sqlite3_stmt;
 
 namespace answerstore {
 
-// Begins a transaction on the default connection; false when none could be begun.
-bool begin();
-void commit();
-
 // A writing transaction for one answer: it takes the store's write lock at once, waiting at
 // most `busyMs` for another writer, so no later statement of the answer waits again.
 bool beginWriting(int busyMs, QString* error);
@@ -51,8 +47,9 @@ class FleetWriter {
 public:
     FleetWriter();
     // Inserts a new boat (shown, not followed, lastget 0) or updates its texts, then
-    // drops its stored fixes of the event the fleet was asked for.
-    void write(const FleetRow& row, int requestedEventId);
+    // drops its stored fixes of the event the fleet was asked for. False with the reason in
+    // *error when a statement failed.
+    bool write(const FleetRow& row, int requestedEventId, QString* error);
 
 private:
     QSqlQuery m_lookup;

@@ -1,5 +1,7 @@
 #include "store/catalogstore.h"
 
+#include "store/nametext.h"
+
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -147,7 +149,7 @@ QList<CourseRow> readCourse(int regattaId)
         return gates;
     while (query.next()) {
         CourseRow row;
-        row.name = query.value(0).toString();
+        row.name = boundedName(query.value(0).toString());
         row.lat1 = query.value(1).toDouble();
         row.lng1 = query.value(2).toDouble();
         row.lat2 = query.value(3).toDouble();

@@ -1,6 +1,7 @@
 #include "store/fleetstore.h"
 
 #include "store/database.h"
+#include "store/nametext.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -67,11 +68,11 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         ShipRow row;
         row.id = query.value(0).toInt();
         row.regattaId = query.value(1).toInt();
-        row.klasse = query.value(2).toString();
-        row.name = query.value(3).toString();
-        row.team = query.value(4).toString();
-        row.skipper = query.value(5).toString();
-        row.startnr = query.value(6).toString();
+        row.klasse = boundedName(query.value(2).toString());
+        row.name = boundedName(query.value(3).toString());
+        row.team = boundedName(query.value(4).toString());
+        row.skipper = boundedName(query.value(5).toString());
+        row.startnr = boundedName(query.value(6).toString());
         row.farbe = query.value(7).toString();
         row.show = storedFlag(query.value(8));
         row.follow = storedFlag(query.value(9));

@@ -11,6 +11,7 @@
 #include "race/standingscsv.h"
 #include "store/database.h"
 #include "store/prefsstore.h"
+#include "store/safefile.h"
 #include "ui/choosers.h"
 #include "ui/fleetfit.h"
 #include "ui/fleetsearch.h"
@@ -42,7 +43,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSlider>
@@ -144,6 +144,15 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_client, &TrackClient::positionsNotStored, this, [this](const QString& reason) {
         statusBar()->showMessage(QStringLiteral("Positionen nicht gespeichert: %1").arg(reason),
                                  10000);
+    });
+    connect(m_client, &TrackClient::fleetNotStored, this, [this](const QString& reason) {
+        statusBar()->showMessage(
+            QStringLiteral("Flotte nicht gespeichert, nächster Versuch beim nächsten Abruf: %1")
+                .arg(reason));
+    });
+    connect(m_client, &TrackClient::fleetStored, this, [this] {
+        if (statusBar()->currentMessage().startsWith(QStringLiteral("Flotte nicht gespeichert")))
+            statusBar()->clearMessage();
     });
     connectFleetList();
     connect(m_replay->timeSlider(), &QSlider::valueChanged, m_standingsPanel,
@@ -630,14 +639,14 @@ void MainWindow::exportStandings()
     const int t = m_replay->timeSlider()->value();
     const QByteArray csv
         = standingsCsv(m_standingsPanel->standingsAt(t), m_standingsPanel->course());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit())
+    QString reason;
+    if (writeFileSafely(path, csv, &reason))
         return;
     Message failure;
     failure.icon = QMessageBox::Critical;
     failure.title = QStringLiteral("Rangliste exportieren");
     failure.text = QStringLiteral("Die Rangliste konnte nicht gespeichert werden:\n%1\n%2")
-                       .arg(path, file.errorString());
+                       .arg(path, reason);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }
@@ -704,14 +713,14 @@ void MainWindow::exportGpx()
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
     const QByteArray gpx = gpxDocument(m_regatta->name, boats, m_regatta->course);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(gpx) == gpx.size() && file.commit())
+    QString reason;
+    if (writeFileSafely(path, gpx, &reason))
         return;
     Message failure;
     failure.icon = QMessageBox::Critical;
     failure.title = QStringLiteral("Tracks exportieren (GPX)");
     failure.text = QStringLiteral("Die Tracks konnten nicht gespeichert werden:\n%1\n%2")
-                       .arg(path, file.errorString());
+                       .arg(path, reason);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }

@@ -1,5 +1,7 @@
 #include "ui/racedialog.h"
 
+#include "store/nametext.h"
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -38,6 +40,7 @@ RaceDialog::RaceDialog(const QString& title, const RegattaEntry& initial, QWidge
 {
     setWindowTitle(title);
     m_name = new QLineEdit(initial.name);
+    m_name->setMaxLength(kMaxNameLength);
     m_event = idBox(initial.eventId);
     m_task = idBox(initial.taskId);
     m_von = timeEdit(initial.von);

@@ -5,6 +5,7 @@
 #include "race/coursefile.h"
 #include "race/gateitem.h"
 #include "store/catalogstore.h"
+#include "store/safefile.h"
 #include "ui/choosers.h"
 #include "ui/racedialog.h"
 
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QSaveFile>
 #include <limits>
 
 namespace {
@@ -266,8 +266,7 @@ void RaceEditor::exportCourse()
     const QString path = m_prompts.saveCourseFile(title);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    const QByteArray csv = courseCsv(m_regatta->course);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileSafely(path, courseCsv(m_regatta->course), &reason))
+        warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));
 }

@@ -40,10 +40,13 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
         m_settings.from = last ? first : 0;
     if (m_settings.to == 0)
         m_settings.to = last;
-    if (m_settings.to >= m_settings.from && m_settings.speed > 0 && m_settings.fps > 0)
-        m_frames = int(std::floor((m_settings.to - m_settings.from) * m_settings.fps
-                                  / m_settings.speed))
+    if (m_settings.to >= m_settings.from && m_settings.speed > 0 && m_settings.fps > 0) {
+        const double frames = std::floor((double(m_settings.to) - m_settings.from)
+                                         * m_settings.fps / m_settings.speed)
             + 1;
+        m_wantedFrames = frames < 1e18 ? qint64(frames) : std::numeric_limits<qint64>::max();
+        m_frames = m_wantedFrames <= kMaxVideoFrames ? int(m_wantedFrames) : 0;
+    }
 
     m_scene = new Scheme;
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -208,6 +211,13 @@ VideoResult exportRaceVideo(Regatta& race, const VideoSettings& settings, const 
                             const VideoProgress& progress, QString* problem)
 {
     RaceVideo video(race, settings);
+    if (video.wantedFrames() > kMaxVideoFrames) {
+        *problem = QStringLiteral("a video of %1 frames is too long (at most %2): choose a "
+                                  "higher speed, fewer frames per second or a shorter time")
+                       .arg(video.wantedFrames())
+                       .arg(kMaxVideoFrames);
+        return VideoResult::Failed;
+    }
     if (video.frameCount() <= 0) {
         *problem = QStringLiteral("nothing to show between the chosen times");
         return VideoResult::Failed;

@@ -12,6 +12,9 @@ class Karte;
 class Regatta;
 class Scheme;
 
+// More frames than this are refused: hours of encoding and a file of gigabytes.
+inline constexpr qint64 kMaxVideoFrames = 1000000;
+
 struct VideoSettings {
     int from = 0; // Unix seconds; 0: the first fix of the race
     int to = 0; // 0: the last fix
@@ -31,7 +34,10 @@ public:
     RaceVideo(const RaceVideo&) = delete;
     RaceVideo& operator=(const RaceVideo&) = delete;
 
+    // 0 when there is nothing to show or more than kMaxVideoFrames would be needed.
     int frameCount() const { return m_frames; }
+    // The frames the chosen time, speed and rate ask for, however many.
+    qint64 wantedFrames() const { return m_wantedFrames; }
     int timeOfFrame(int k) const;
     QImage frame(int k);
 
@@ -54,6 +60,7 @@ private:
     Regatta& m_race;
     VideoSettings m_settings;
     int m_frames = 0;
+    qint64 m_wantedFrames = 0;
     Scheme* m_scene = nullptr;
     Karte* m_karte = nullptr;
     Standings m_standings;

@@ -1,9 +1,12 @@
 #include "ui/replay.h"
 
+#include "app/notify.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "store/safefile.h"
 #include "ui/karte.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -198,13 +201,25 @@ bool Replay::captureFrame(int t)
     m_karte->render(&painter);
     painter.end();
     const QString fileName = QStringLiteral("movie/scene.%1.jpg").arg(t);
-    if (image.save(fileName, "jpg", 95))
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason = QStringLiteral("JPEG encoding failed");
+    // a frame of the same time captured before stays whole when this one cannot be written
+    if (image.save(&buffer, "jpg", 95) && writeFileSafely(fileName, jpeg, &reason))
         return true;
+    qWarning() << "MainWindow::captureFrame, cannot save" << fileName << reason;
     // report once per switch-on instead of on every frame
     if (!m_captureErrorShown) {
         m_captureErrorShown = true;
-        emit message(QStringLiteral("Bild %1 konnte nicht gespeichert werden").arg(fileName));
+        const QString text
+            = QStringLiteral("Bild %1 konnte nicht gespeichert werden: %2").arg(fileName, reason);
+        emit message(text);
+        Message failure;
+        failure.icon = QMessageBox::Warning;
+        failure.title = QStringLiteral("Bilder aufzeichnen");
+        failure.text = text;
+        notify::show(failure);
     }
-    qWarning() << "MainWindow::captureFrame, cannot save" << fileName;
     return false;
 }

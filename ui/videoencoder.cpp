@@ -1,6 +1,9 @@
 #include "ui/videoencoder.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +15,7 @@ extern "C" {
 
 struct VideoEncoder::State {
     QString path;
-    QString partPath;
+    QString partPath; // equals path where a pipe or device is written directly
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -49,8 +52,10 @@ void VideoEncoder::abandon()
     if (!m_state)
         return;
     const QString part = m_state->partPath;
+    const bool direct = part == m_state->path;
     m_state.reset();
-    QFile::remove(part);
+    if (!direct)
+        QFile::remove(part);
 }
 
 QString VideoEncoder::encoderName() const
@@ -76,7 +81,9 @@ bool VideoEncoder::open(const QString& path, const QSize& size, int fps)
     m_state = std::make_unique<State>();
     State& s = *m_state;
     s.path = path;
-    s.partPath = path + QStringLiteral(".part");
+    const QFileInfo target(path);
+    // a pipe or device is written as it is; a file only replaced once the video is whole
+    s.partPath = target.exists() && !target.isFile() ? path : path + QStringLiteral(".part");
     s.size = size;
     const QByteArray part = QFile::encodeName(s.partPath);
 
@@ -193,9 +200,12 @@ bool VideoEncoder::finish()
     rc = avio_closep(&s.format->pb);
     if (rc < 0)
         return fail(QStringLiteral("cannot write %1").arg(s.path), rc);
-    QFile::remove(s.path);
-    if (!QFile::rename(s.partPath, s.path))
-        return fail(QStringLiteral("cannot write %1").arg(s.path));
+    // rename(2) replaces the old video in one step, so a failure leaves it whole
+    if (s.partPath != s.path
+        && std::rename(QFile::encodeName(s.partPath).constData(),
+                       QFile::encodeName(s.path).constData())
+            != 0)
+        return fail(QStringLiteral("cannot write %1").arg(s.path), AVERROR(errno));
     m_state.reset();
     return true;
 }

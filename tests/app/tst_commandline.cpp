@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QSqlQuery>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +121,13 @@ private slots:
     void exportGpx();
     void exportVideo_data();
     void exportVideo();
+    void optionsAndNames_data();
+    void optionsAndNames() { standings(); }
+    void fullStandardOutput_data();
+    void fullStandardOutput();
+    void writesThroughAPipe();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     void missingStore_data();
     void missingStore();
     void help();
@@ -210,7 +218,7 @@ void TestCommandLine::standings_data()
                              << QByteArray("--standings needs --race NAME");
     QTest::newRow("race without standings")
         << QStringList { "--race", "Siroccata 2010" } << 2 << QByteArray()
-        << QByteArray("go with --standings");
+        << QByteArray("--race goes with --standings");
     QTest::newRow("unknown option") << race + QStringList { "--sort" } << 2 << QByteArray()
                                     << QByteArray("sort");
     QTest::newRow("stray argument") << race + QStringList { "extra" } << 2 << QByteArray()
@@ -364,9 +372,11 @@ void TestCommandLine::exportVideo_data()
                                      << QByteArray("cannot write");
     QTest::newRow("unknown race") << QStringList { "--race", "Siroccata 2099" } << "x.mp4" << 2
                                   << QByteArray("unknown race");
+    QTest::newRow("too many frames") << race + QStringList { "--speed", "0.001" } << "x.mp4" << 2
+                                     << QByteArray("a video of 975000001 frames is too long");
     QTest::newRow("speed without export") << QStringList { "--standings", "--speed", "600" }
                                           << QString() << 2
-                                          << QByteArray("go with --export-video");
+                                          << QByteArray("--speed goes with --export-video, not with --standings");
 }
 
 void TestCommandLine::exportVideo()
@@ -395,6 +405,120 @@ void TestCommandLine::exportVideo()
     // an MP4 begins with its ftyp box
     QCOMPARE(video.read(8).mid(4), QByteArray("ftyp"));
     QVERIFY(video.size() > 1000);
+}
+
+void TestCommandLine::optionsAndNames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList ids = { "--event", "55", "--task", "300", "--from", "1", "--to", "2" };
+    QTest::newRow("race with add-race")
+        << QStringList { "--add-race", "Rund um 2026" } + ids
+            + QStringList { "--race", "Siroccata 2010" }
+        << 2 << QByteArray()
+        << QByteArray("--race goes with --standings, --import-course, --export-gpx or "
+                      "--export-video, not with --add-race");
+    QTest::newRow("at with import-course")
+        << QStringList { "--import-course", "kurs.csv", "--race", "Siroccata 2010", "--at", "1" }
+        << 2 << QByteArray() << QByteArray("--at goes with --standings, not with --import-course");
+    QTest::newRow("output with export-gpx")
+        << QStringList { "--export-gpx", "x.gpx", "--race", "Siroccata 2010", "--output", "y" }
+        << 2 << QByteArray() << QByteArray("--output goes with --standings, not with --export-gpx");
+    QTest::newRow("event with standings")
+        << QStringList { "--standings", "--race", "Siroccata 2010", "--event", "5" } << 2
+        << QByteArray() << QByteArray("--event goes with --add-race, not with --standings");
+    QTest::newRow("name with a line break")
+        << QStringList { "--add-race", "Rund\num" } + ids << 2 << QByteArray()
+        << QByteArray("the race name for --add-race holds a control character (U+000A)");
+    QTest::newRow("name of 100000 characters")
+        << QStringList { "--add-race", QString(100000, QLatin1Char('x')) } + ids << 2
+        << QByteArray() << QByteArray("is longer than 100 characters");
+}
+
+void TestCommandLine::fullStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("standings") << QStringList { "--standings", "--race", "Siroccata 2010" };
+    QTest::newRow("help") << QStringList { "--help" };
+}
+
+// as the standard tools do: output that cannot be written is a failure, not a success
+void TestCommandLine::fullStandardOutput()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    const Run run = runBinary(m_store->dir.path(), arguments, QStringLiteral("/dev/full"));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("cannot write to standard output: No space left on device"),
+             run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+}
+
+void TestCommandLine::writesThroughAPipe()
+{
+    const QString fifo = m_store->dir.filePath(QStringLiteral("rangliste.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), { fifo });
+    QVERIFY(reader.waitForStarted());
+    const Run run = runBinary(m_store->dir.path(), { "--standings", "--race", "Siroccata 2010",
+                                                     "--at", "1270574520", "--output", fifo });
+    if (!reader.waitForFinished(10000))
+        reader.kill();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(reader.readAllStandardOutput(), kStandingsAt1722);
+    QVERIFY(!QFileInfo(fifo).isFile());
+    QFile::remove(fifo);
+}
+
+void TestCommandLine::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for the file on the full disk
+    const QStringList race = { "--race", "Siroccata 2010" };
+    QTest::newRow("standings") << QStringList { "--standings", "--output", "FILE" } + race;
+    QTest::newRow("GPX") << QStringList { "--export-gpx", "FILE" } + race;
+    QTest::newRow("video") << QStringList { "--export-video", "FILE", "--speed", "7200", "--fps",
+                                            "4", "--size", "160x90" }
+            + race;
+}
+
+// A real full file system: a small tmpfs in a mount namespace of our own, where one is
+// allowed without special rights.
+void TestCommandLine::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QStringList, arguments);
+    if (QProcess::execute(QStringLiteral("unshare"), { "-rm", "true" }) != 0)
+        QSKIP("no mount namespace for a small file system here");
+    arguments.replaceInStrings(QStringLiteral("FILE"), QStringLiteral("full/keep"));
+    // the old file, then the rest of the disk filled; afterwards the old file must be there
+    // as it was and nothing beside it
+    const QString script = QStringLiteral(
+        "mkdir -p full && mount -t tmpfs -o size=64k tmpfs full || exit 96\n"
+        "printf 'alt' > full/keep && dd if=/dev/zero of=full/filler bs=4k 2>/dev/null\n"
+        "\"$0\" \"$@\"; status=$?\n"
+        "[ \"$(cat full/keep)\" = alt ] || exit 98\n"
+        "[ \"$(ls -A full | wc -l)\" = 2 ] || { ls -A full >&2; exit 97; }\n"
+        "exit $status\n");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_store->dir.path());
+    process.start(QStringLiteral("unshare"),
+                  QStringList { "-rm", "sh", "-c", script,
+                                qEnvironmentVariable("MARIVO_BUILD_DIR")
+                                    + QStringLiteral("/marivo") }
+                      + arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(err.contains("cannot write full/keep") && err.contains("No space left on device"),
+             err.constData());
 }
 
 void TestCommandLine::missingStore_data()

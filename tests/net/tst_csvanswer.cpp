@@ -23,6 +23,8 @@ private slots:
     void version();
     void raceAnswer_data();
     void raceAnswer();
+    void namesBounded_data();
+    void namesBounded();
 };
 
 void TestCsvAnswer::requestPaths()
@@ -300,6 +302,39 @@ void TestCsvAnswer::raceAnswer()
     QTEST(race ? QStringLiteral("%1|%2|%3").arg(race->name).arg(race->von).arg(race->bis)
                : QString(),
           "expected");
+}
+
+void TestCsvAnswer::namesBounded_data()
+{
+    QTest::addColumn<QString>("name"); // as the server sends it
+    QTest::addColumn<QString>("stored");
+    const QString hundred(100, QLatin1Char('x'));
+    QTest::newRow("ten megabytes") << QString(10 * 1024 * 1024, QLatin1Char('x')) << hundred;
+    QTest::newRow("101 characters") << hundred + QLatin1Char('y') << hundred;
+    QTest::newRow("control characters") << QStringLiteral("Bu\x1b[31mra\x7f\u2028") << "Bu[31mra";
+    QTest::newRow("no half a character at the cut")
+        << QString(99, QLatin1Char('x')) + QStringLiteral("\U0001F6A4") << QString(99, QLatin1Char('x'));
+}
+
+// A hostile server cannot fill the menus or the store: every name is cut and cleaned, and
+// the caller learns that it was.
+void TestCsvAnswer::namesBounded()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    const FleetLine boat = parseFleetLine(
+        QStringLiteral("%1|7||%1|%1|%1|%1|#e63b2e||21").arg(name));
+    QVERIFY(boat.ok);
+    QVERIFY(boat.namesCut);
+    for (const QString& text : { boat.klasse, boat.startnr, boat.name, boat.team, boat.skipper })
+        QCOMPARE(text, stored);
+    const std::optional<RaceAnswer> race
+        = parseRaceAnswer(QStringLiteral("%1|100|200\n").arg(name).toLocal8Bit());
+    QVERIFY(race);
+    QVERIFY(race->nameCut);
+    QCOMPARE(race->name, stored);
+
+    QVERIFY(!parseFleetLine(u"ORC 1|1101|x|7|Bura|JK Biograd|Ivo Horvat|#e63b2e|y|21").namesCut);
 }
 
 QTEST_GUILESS_MAIN(TestCsvAnswer)

@@ -115,6 +115,7 @@ private slots:
     void switchingRacesClearsScene();
     void chooseGateCentresMap_data();
     void chooseGateCentresMap();
+    void longStoredNamesShowCut();
 };
 
 void TestRegatta::fleetFromStore()
@@ -339,6 +340,30 @@ void TestRegatta::chooseGateCentresMap()
     QVERIFY2(qAbs(karte->latitude - lat) < 1e-5, qPrintable(QString::number(karte->latitude, 'f', 6)));
     QVERIFY2(qAbs(karte->longitude - lng) < 1e-5, qPrintable(QString::number(karte->longitude, 'f', 6)));
     QCOMPARE(karte->zoom, zoom);
+}
+
+// A store written before names were bounded: a race name of 200 000 characters and a line
+// break must not reach the menus, nor a boat's escape sequence the fleet list.
+void TestRegatta::longStoredNamesShowCut()
+{
+    Fixture f(fleetOfRace10()
+              + QStringList {
+                  "UPDATE regatta SET name = 'Siroccata 2010' || "
+                  "replace(hex(zeroblob(100000)), '0', 'x') || char(10) WHERE event_id = 10",
+                  "UPDATE ship SET name = replace(hex(zeroblob(1000)), '0', 'y'), "
+                  "skipper = char(27) || '[31mIvo' WHERE id = 11",
+              });
+    QVERIFY(f.created);
+    f.open(88, 10);
+    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
+    for (const RegattaEntry* entry : std::as_const(f.race->races))
+        QVERIFY(entry->name.size() <= 100);
+    const Ship* neun = nullptr;
+    for (const Ship* ship : std::as_const(f.race->ships))
+        neun = ship->id == 11 ? ship : neun;
+    QVERIFY(neun);
+    QCOMPARE(neun->name, QString(100, QLatin1Char('y')));
+    QCOMPARE(neun->skipper, QStringLiteral("[31mIvo"));
 }
 
 int main(int argc, char** argv)

@@ -234,6 +234,7 @@ private slots:
     void databaseWithoutTables();
     void answerNotStored_data();
     void answerNotStored();
+    void fleetNotStored();
     void damagedStore_data();
     void damagedStore();
     void oversizedTile_data();
@@ -409,6 +410,47 @@ void TestFaults::answerNotStored()
     QCOMPARE(storedFixes().size(), w.before.size() + 3000);
     QCOMPARE(boat->track.size(), 3001);
     QCOMPARE(boat->lastget, kT0 + 3000);
+}
+
+// A fleet answer the full store cannot take is reported, keeps nothing, and is asked for
+// again at the next poll instead of leaving the live race empty until it is chosen again.
+void TestFaults::fleetNotStored()
+{
+    World w;
+    QByteArray fleet;
+    for (int id = 100; id < 160; ++id)
+        fleet += QByteArray("ORC|") + QByteArray::number(id) + "||" + QByteArray::number(id) + "|"
+            + QByteArray(100, 'n') + "|" + QByteArray(100, 't') + "|" + QByteArray(100, 's')
+            + "|#ff0000||" + QByteArray::number(kEvent) + "\n";
+    w.server.script(RawServer::response(200, fleet));
+    w.start([] {
+        // the race runs, so the poll asks; its boats are not in the store yet
+        exec(QStringLiteral("UPDATE regatta SET bis = 2000000000 WHERE event_id = %1").arg(kEvent));
+        exec(QStringLiteral("DELETE FROM ship"));
+        QSqlQuery pages(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(pages.next());
+        QSqlQuery limit;
+        QVERIFY(limit.exec(
+            QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt())));
+    });
+    QVERIFY(w.regatta->ships.isEmpty());
+    QSqlQuery count(QStringLiteral("SELECT count(*) FROM ship"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QVERIFY2(w.window->statusBar()->currentMessage().startsWith(
+                 QStringLiteral("Flotte nicht gespeichert")),
+             qPrintable(w.window->statusBar()->currentMessage()));
+
+    // room again: the next poll asks for the fleet and shows it
+    QSqlQuery limit;
+    QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    const int asked = w.handled;
+    w.regatta->loadShipsNewPos();
+    QCOMPARE(w.regatta->ships.size(), 60);
+    QVERIFY(!w.window->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Flotte nicht gespeichert")));
+    // the fleet and the positions of its 60 boats
+    QVERIFY(QTest::qWaitFor([&] { return w.handled >= asked + 61; }, 120000));
 }
 
 void TestFaults::damagedStore_data()
@@ -658,6 +700,7 @@ void TestFaults::movieIsNotAFolder()
     writeFile(QStringLiteral("movie"), "not a folder");
 
     LogCapture log;
+    MessageRecorder boxes;
     w.window->replay()->captureOnOff();
     QVERIFY(w.window->replay()->isCapturing());
     QVERIFY(w.window->statusBar()->currentMessage().contains(QStringLiteral("movie")));
@@ -665,6 +708,8 @@ void TestFaults::movieIsNotAFolder()
     QVERIFY2(log.has(QStringLiteral("cannot save")), qPrintable(log.text()));
     w.window->replay()->setUhrzeit(kT0); // the replay goes on without frames
     QCOMPARE(w.boat7()->replayTime, kT0);
+    // one box per switch-on, not one per frame
+    QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Bilder aufzeichnen") });
     w.window->replay()->captureOnOff();
     QVERIFY(!w.window->replay()->isCapturing());
     QCOMPARE(readFile(QStringLiteral("movie")), QByteArray("not a folder"));

@@ -40,7 +40,7 @@ TempWorkDir::~TempWorkDir()
     QDir::setCurrent(m_previous);
 }
 
-Run runBinary(const QString& workDir, const QStringList& arguments)
+Run runBinary(const QString& workDir, const QStringList& arguments, const QString& standardOutput)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,6 +50,8 @@ Run runBinary(const QString& workDir, const QStringList& arguments)
     env.remove(QStringLiteral("MARIVO_AUTO_ANSWER"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir);
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
     process.start(qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo"), arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)

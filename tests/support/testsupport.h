@@ -45,7 +45,9 @@ struct Run {
 };
 
 // The built program in `workDir` with no display at all and no box answered for it.
-Run runBinary(const QString& workDir, const QStringList& arguments);
+// `standardOutput`, when given, is the file its standard output goes to (e.g. /dev/full).
+Run runBinary(const QString& workDir, const QStringList& arguments,
+              const QString& standardOutput = QString());
 
 // The QtTest run of a widget test's main(), once the environment is set; pass __FILE__ so
 // that QFINDTESTDATA looks beside the test's source.
