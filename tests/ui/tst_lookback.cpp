@@ -2,11 +2,14 @@
 // answered by the tests: written, cancelled in the dialog or the progress dialog, or failing.
 #include "racefixture.h"
 
+#include "store/safefile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 
 using namespace racefixture;
 
@@ -52,9 +55,21 @@ void TestLookBack::gpxFromMenu()
     QCOMPARE(gpx.count("<trkpt "), 5);
     QCOMPARE(f.recorder.messages.size(), boxesBefore);
 
+    // a full disk at the last step keeps the file written before
+    SafeFile::setFailureHook([](SafeFile::Step step) {
+        return step == SafeFile::Step::Sync ? ENOSPC : 0;
+    });
+    action->trigger();
+    SafeFile::setFailureHook({});
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QVERIFY(f.recorder.messages.last().text.contains(path));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), gpx);
+
     f.window->setGpxPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.gpx")); });
     action->trigger();
-    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 2);
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Tracks exportieren (GPX)"));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/polling.h"
 #include "ui/racedialog.h"
 #include "ui/raceeditor.h"
+#include "store/safefile.h"
 
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cerrno>
 
 Q_DECLARE_METATYPE(QList<RegattaEntry>)
 
@@ -91,6 +93,7 @@ RegattaEntry entry(const char* name, int event, int task, int von, int bis)
 class TestRaceEditor : public QObject {
     Q_OBJECT
 private slots:
+    void exportCourseKeepsOldFile();
     void addRace_data();
     void addRace();
     void dialogKeepsTheEntry();
@@ -261,6 +264,33 @@ void TestRaceEditor::importCourse()
     QCOMPARE(f.gateNames(), expected);
     f.open(120, 21);
     QCOMPARE(f.gateNames(), builtIn);
+}
+
+// A course export that fails at the disk leaves the file that was there and says why.
+void TestRaceEditor::exportCourseKeepsOldFile()
+{
+    Fixture f;
+    f.answerRaces({});
+    f.courseFile = f.dir.filePath(QStringLiteral("kurs.csv"));
+    QFile course(f.courseFile);
+    QVERIFY(course.open(QIODevice::WriteOnly));
+    course.write("name,lat1,lng1\nAlt,43,15\n");
+    course.close();
+    SafeFile::setFailureHook([](SafeFile::Step step) {
+        return step == SafeFile::Step::Write ? ENOSPC : 0;
+    });
+    f.window->raceEditor()->exportCourse();
+    SafeFile::setFailureHook({});
+    QCOMPARE(f.warnings().size(), 1);
+    QVERIFY(f.warnings().constFirst().contains(f.courseFile));
+    QVERIFY(course.open(QIODevice::ReadOnly));
+    QCOMPARE(course.readAll(), QByteArray("name,lat1,lng1\nAlt,43,15\n"));
+    course.close();
+
+    f.window->raceEditor()->exportCourse();
+    QCOMPARE(f.warnings().size(), 1);
+    QVERIFY(course.open(QIODevice::ReadOnly));
+    QVERIFY(course.readAll().startsWith("name,lat1,lng1,lat2,lng2\nBiograd Start,"));
 }
 
 void TestRaceEditor::cleanupTestCase()

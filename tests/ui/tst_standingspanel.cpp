@@ -2,6 +2,7 @@
 
 #include "ui/standingsmodel.h"
 #include "ui/standingspanel.h"
+#include "store/safefile.h"
 
 #include <QFont>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace racefixture;
 
@@ -147,9 +150,26 @@ void TestStandingsPanel::exportWritesCsv()
     QVERIFY(lines.at(2).contains(",not_started,0,Biograd Start,"));
     QCOMPARE(f.recorder.messages.size(), boxesBefore);
 
+    // a full disk keeps the file written before and names it in the box
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    SafeFile::setFailureHook([](SafeFile::Step step) {
+        return step == SafeFile::Step::Write ? ENOSPC : 0;
+    });
+    f.window->replay()->timeSlider()->setValue(kT0 + 600);
+    action->trigger();
+    SafeFile::setFailureHook({});
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QVERIFY(f.recorder.messages.last().text.contains(path));
+    QVERIFY(f.recorder.messages.last().text.contains(QString::fromLocal8Bit(strerror(ENOSPC))));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+
     f.window->setExportPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.csv")); });
     action->trigger();
-    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 2);
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Rangliste exportieren"));
 }
 
