@@ -96,15 +96,17 @@ QNetworkReply* TrackClient::get(const QNetworkRequest& request)
     QNetworkReply* reply = m_manager->get(request);
     // the transfer time-out only fires when nothing arrives: an endless or trickling answer
     // needs a size limit and a deadline of its own
+    // Checked on every piece, not on downloadProgress: that signal is throttled, and an answer
+    // that arrives within its interval gets it only once the reply has finished, too late for
+    // abort(). The answer is read only when complete, so all of it is still buffered.
     const qint64 limit = config::maxAnswerBytes();
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, limit](qint64 received, qint64 total) {
-                if (received <= limit && total <= limit)
-                    return;
-                qWarning().noquote() << "TrackClient, answer larger than" << limit / (1024 * 1024)
-                                     << "MB, aborted:" << reply->url().toString();
-                reply->abort();
-            });
+    connect(reply, &QIODevice::readyRead, reply, [reply, limit] {
+        if (reply->bytesAvailable() <= limit)
+            return;
+        qWarning().noquote() << "TrackClient, answer larger than" << limit / (1024 * 1024)
+                             << "MB, aborted:" << reply->url().toString();
+        reply->abort();
+    });
     QTimer::singleShot(config::netDeadlineMs(), reply, [reply] {
         if (reply->isFinished())
             return;

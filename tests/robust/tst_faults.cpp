@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSqlDatabase>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryFile>
@@ -39,6 +40,20 @@ constexpr int kT0 = 1270460000;
 QByteArray fixLine(int time, double lat = 43.1)
 {
     return QByteArray::number(lat) + ";15.1;" + QByteArray::number(time) + ";90;0.5";
+}
+
+// Good fix lines of exactly `size` bytes in all; the last line's final field is padded with
+// zeros to make up the rest.
+QByteArray answerOfSize(int size, int* fixes)
+{
+    QByteArray body;
+    int count = 0;
+    while (size - body.size() > 100)
+        body += fixLine(kT0 + ++count) + '\n';
+    const QByteArray last = fixLine(kT0 + ++count) + '\n';
+    body += last.chopped(1) + QByteArray(size - body.size() - last.size(), '0') + '\n';
+    *fixes = count;
+    return body;
 }
 
 QByteArray pngBytes(const QColor& colour)
@@ -232,6 +247,8 @@ private slots:
     void fileIsNotADatabase();
     void readOnlyDatabase();
     void databaseWithoutTables();
+    void answerSizeCap_data();
+    void answerSizeCap();
     void answerNotStored_data();
     void answerNotStored();
     void fleetNotStored();
@@ -345,11 +362,62 @@ void TestFaults::trackingServer()
     QCOMPARE(boat->lastget, later);
 }
 
+void TestFaults::answerSizeCap_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("stored");
+
+    const int cap = 1024 * 1024;
+    QTest::newRow("at the cap, in one piece") << cap << 1 << true;
+    QTest::newRow("one byte over, in one piece") << cap + 1 << 1 << false;
+    QTest::newRow("at the cap, in pieces") << cap << 64 << true;
+    QTest::newRow("one byte over, in pieces") << cap + 1 << 64 << false;
+}
+
+// The cap holds however the bytes arrive: all at once on loopback or in pieces with pauses.
+void TestFaults::answerSizeCap()
+{
+    QFETCH(int, size);
+    QFETCH(int, pieces);
+    QFETCH(bool, stored);
+
+    qputenv("MARIVO_MAX_ANSWER_MB", "1");
+    const auto restore = qScopeGuard([] { qputenv("MARIVO_MAX_ANSWER_MB", "16"); });
+    World w;
+    w.start();
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+    int fixes = 0;
+    const QByteArray body = answerOfSize(size, &fixes);
+    QCOMPARE(body.size(), size);
+    QCOMPARE(parsePositionAnswer(body).size(), fixes);
+
+    const QByteArray head = RawServer::response(200, body).chopped(body.size());
+    QList<RawServer::Piece> script { { 0, head + body } };
+    if (pieces > 1) {
+        script = { { 0, head } };
+        const int step = (size + pieces - 1) / pieces;
+        for (int at = 0; at < size; at += step)
+            script.append({ 5, body.mid(at, step) });
+    }
+    w.server.script(script);
+    {
+        LogCapture log;
+        QVERIFY(w.askPositions());
+        QCOMPARE(log.has(QStringLiteral("answer larger than 1 MB")), !stored);
+    }
+    QCOMPARE(storedFixes().size(), w.before.size() + (stored ? fixes : 0));
+    QCOMPARE(boat->track.size(), 1 + (stored ? fixes : 0));
+    QCOMPARE(boat->lastget, stored ? kT0 + fixes : kT0);
+}
+
 void TestFaults::answerNotStored_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("store full") << QStringLiteral("full");
     QTest::newRow("store locked by another writer") << QStringLiteral("locked");
+    QTest::newRow("third insert fails") << QStringLiteral("insert");
 }
 
 // A store that cannot take the answer keeps nothing of it, in memory or on disk, and the
@@ -372,6 +440,13 @@ void TestFaults::answerNotStored()
         QVERIFY(pages.next());
         QSqlQuery limit;
         QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt())));
+    } else if (fault == QLatin1String("insert")) {
+        // fails in the middle of the transaction, after two fixes of the answer went in
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER refuse_fix BEFORE INSERT ON track "
+                                            "WHEN (SELECT count(*) FROM track) >= %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(w.before.size() + 2)));
     } else {
         other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(QStringLiteral("db/marivo.db"));
@@ -399,6 +474,9 @@ void TestFaults::answerNotStored()
     if (fault == QLatin1String("full")) {
         QSqlQuery limit;
         QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    } else if (fault == QLatin1String("insert")) {
+        QSqlQuery drop;
+        QVERIFY(drop.exec(QStringLiteral("DROP TRIGGER refuse_fix")));
     } else {
         QSqlQuery release(other);
         QVERIFY(release.exec(QStringLiteral("ROLLBACK")));
