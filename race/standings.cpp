@@ -150,6 +150,12 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         return StandingsRow();
     const Track& track = *boat.track;
     BoatMemo& memo = m_boats[boat.track];
+    // a fleet read again may give this track's record to another boat; its passings and
+    // distances would otherwise go on from the first boat's
+    if (memo.id != boat.id) {
+        memo = BoatMemo();
+        memo.id = boat.id;
+    }
     const int last = lastFixAt(track, t, memo.lastAt);
     if (last < 0)
         return StandingsRow();
@@ -158,11 +164,10 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
     const int earlier = std::max(0, lastFixAt(track, t - kVmcWindowSeconds, memo.earlierAt));
     // a replay step brings a boat a new newest fix now and then, and its VMC window moves
     // as often: each is reckoned only when it moved
-    if (memo.last != last || memo.id != boat.id) {
+    if (memo.last != last) {
         memo.figures = StandingsRow();
         figuresAt(memo.figures, track, memo, last);
         memo.last = last;
-        memo.id = boat.id;
         memo.earlier = -1;
     }
     if (memo.earlier != earlier) {

@@ -1,5 +1,7 @@
 // The figures the charts draw, against values worked out by hand: a tenth of a degree of
 // latitude is 11.1195 km on the 6371 km sphere, 6.0040 nm.
+#include "support/handcourse.h"
+
 #include "race/chartseries.h"
 #include "race/course.h"
 #include "race/track.h"
@@ -9,14 +11,6 @@
 namespace {
 
 constexpr int kT0 = 1270460000;
-
-// Three east-west gates 0.1 degree apart.
-Course handCourse()
-{
-    return Course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.1, 0.0, 0.0 },
-                    { QStringLiteral("Mark"), false, 43.1, 15.0, 43.1, 15.1, 0.0, 0.0 },
-                    { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.1, 0.0, 0.0 } });
-}
 
 } // namespace
 

@@ -1,21 +1,17 @@
 // Gate passings, distance to finish and ranks. The expected figures were worked out apart
 // from this code: gate crossings on the Mercator parallel, nearest points by searching the
 // great-circle arc, course lengths by summing the centre legs.
+#include "support/handcourse.h"
+
+#include "map/projection.h"
 #include "race/course.h"
 #include "race/standings.h"
+#include "race/standingscsv.h"
 #include "race/track.h"
 
 #include <QtTest>
 
 namespace {
-
-// Three east-west gates 0.1 degree apart; the centre of each is its west end.
-Course handCourse()
-{
-    return Course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.1, 0.0, 0.0 },
-                    { QStringLiteral("Mark"), false, 43.1, 15.0, 43.1, 15.1, 0.0, 0.0 },
-                    { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.1, 0.0, 0.0 } });
-}
 
 // "lat lng time; ..."
 void addFixes(Track& track, const QString& text)
@@ -47,14 +43,21 @@ private slots:
     void passings_data();
     void passings();
     void touchesComputedGate();
+    void fixOnComputedGate_data();
+    void fixOnComputedGate();
+    void laterGateMetFirst();
     void distanceToFinish_data();
     void distanceToFinish();
     void ranks();
     void standingsAtTime();
     void courseWithoutGates();
+    void trackReusedByAnotherBoat_data();
+    void trackReusedByAnotherBoat();
     void replayGivesFreshFigures();
     void markPassedByDistance_data();
     void markPassedByDistance();
+    void csvNumbers_data();
+    void csvNumbers();
 };
 
 void TestStandings::passings_data()
@@ -168,6 +171,76 @@ void TestStandings::touchesComputedGate()
     QCOMPARE(progress.passings().at(1).moment, 1270474800.0);
     QCOMPARE(progress.passedBy(1), 1);
     QCOMPARE(progress.passedBy(2), 2);
+}
+
+void TestStandings::fixOnComputedGate_data()
+{
+    QTest::addColumn<double>("along"); // where on the gate, as a fraction of it in the plane
+    // fixes before and after the one on the gate, which is added at its time
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("time");
+    QTest::addColumn<QString>("after");
+
+    for (const double along : { 0.5, 0.7 }) {
+        const QByteArray where = QByteArray::number(along);
+        QTest::newRow("from the south, at " + where)
+            << along << "42.95 15.05 0; 43.05 15.05 600" << 1200 << "43.05 15.05 1800";
+        // round the gate's west end without meeting it
+        QTest::newRow("from the north, at " + where)
+            << along << "42.95 15.05 0; 43.05 15.05 600; 43.05 14.95 1200; 43.15 14.95 1800"
+            << 2400 << "43.15 14.95 3000";
+    }
+}
+
+// The mark is a gate whose far end is reckoned from a bearing and a length, so a fix on its
+// line lies off it by rounding, to one side or the other. A boat that touches the line and
+// turns back has passed it, whichever side it came from.
+void TestStandings::fixOnComputedGate()
+{
+    QFETCH(double, along);
+    QFETCH(QString, before);
+    QFETCH(int, time);
+    QFETCH(QString, after);
+
+    const Course course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.1, 0.0, 0.0 },
+                          { QStringLiteral("Tonne"), false, 43.1, 15.0, 0.0, 0.0, 60.0, 10.0 },
+                          { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.1, 0.0, 0.0 } });
+    // on the gate as the map draws it
+    const CourseGate& gate = course.gate(1);
+    const QPointF onLine = gate.firstPlane + (gate.secondPlane - gate.firstPlane) * along;
+    MapProjection plane;
+    plane.setZoom(0);
+    Track track;
+    addFixes(track, before);
+    track.addFix(time, plane.latitudeFromTile(onLine.y()), plane.longitudeFromTile(onLine.x()),
+                 0.0);
+    addFixes(track, after);
+    CourseProgress progress;
+    progress.update(course, track);
+    QCOMPARE(progress.passings().size(), 2);
+    QCOMPARE(progress.passings().at(1).moment, double(time));
+    QCOMPARE(progress.passings().at(1).knownAt, track.size() - 2);
+}
+
+// The mark stands north-south east of the start: one leg meets the mark, then the start. Only
+// the start counts then; the mark once a later leg meets it.
+void TestStandings::laterGateMetFirst()
+{
+    const Course course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.2, 0.0, 0.0 },
+                          { QStringLiteral("Mark"), false, 42.9, 15.3, 43.1, 15.3, 0.0, 0.0 },
+                          { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.2, 0.0, 0.0 } });
+    Track track;
+    addFixes(track, "42.96 15.32 0; 43.02 15.02 600");
+    CourseProgress progress;
+    progress.update(course, track);
+    QCOMPARE(progress.passings().size(), 1);
+    QVERIFY(qAbs(progress.passings().at(0).moment - 399.9349098133071) < 1e-6);
+
+    addFixes(track, "43.02 15.4 1200");
+    progress.update(course, track);
+    QCOMPARE(progress.passings().size(), 2);
+    QVERIFY(qAbs(progress.passings().at(1).moment - 1042.1052631578748) < 1e-6);
+    QCOMPARE(progress.passings().at(1).knownAt, 2);
 }
 
 void TestStandings::distanceToFinish_data()
@@ -368,6 +441,44 @@ void TestStandings::courseWithoutGates()
     QCOMPARE(rows.first().status, BoatStatus::NoFixes);
 }
 
+void TestStandings::trackReusedByAnotherBoat_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("t");
+    QTest::newRow("as many fixes") << "42.90 15.05 0; 42.92 15.05 600" << 600;
+    QTest::newRow("more fixes") << "42.90 15.05 0; 42.92 15.05 600; 42.93 15.05 1200" << 1200;
+}
+
+// A fleet read again may give a new boat the record, and so the track, a boat before it had;
+// nothing reckoned for the first boat may stick to the second.
+void TestStandings::trackReusedByAnotherBoat()
+{
+    QFETCH(QString, second);
+    QFETCH(int, t);
+
+    Track track;
+    addFixes(track, "42.95 15.05 0; 43.05 15.05 600");
+    Standings standings;
+    standings.setCourse(handCourse());
+    const StandingsRow first = standings.boatAt({ 1, "A", "1", "Erste", "S", &track }, 600);
+    QCOMPARE(first.gatesPassed, 1);
+
+    track = Track();
+    addFixes(track, second);
+    const StandingsBoat other { 2, "A", "2", "Zweite", "S", &track };
+    const StandingsRow got = standings.boatAt(other, t);
+    Standings fresh;
+    fresh.setCourse(handCourse());
+    const StandingsRow want = fresh.boatAt(other, t);
+    QCOMPARE(want.status, BoatStatus::NotStarted);
+    QCOMPARE(got.id, 2);
+    QCOMPARE(got.status, want.status);
+    QCOMPARE(got.gatesPassed, want.gatesPassed);
+    QCOMPARE(got.nextGate, want.nextGate);
+    QCOMPARE(got.dtfNm, want.dtfNm);
+    QCOMPARE(got.vmcKn, want.vmcKn);
+}
+
 void TestStandings::markPassedByDistance_data()
 {
     QTest::addColumn<QString>("fixes");
@@ -413,6 +524,29 @@ void TestStandings::markPassedByDistance()
     QTEST(row.status, "status");
     if (row.gatesPassed > 1)
         QVERIFY(row.finishedAt.value_or(0.0) > 1200.0);
+}
+
+void TestStandings::csvNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a small loss rounds to zero, unsigned") << -0.004 << 2 << QStringLiteral("0.00");
+    QTest::newRow("negative zero") << -0.0 << 2 << QStringLiteral("0.00");
+    QTest::newRow("one decimal") << -0.04 << 1 << QStringLiteral("0.0");
+    QTest::newRow("a loss that shows keeps its sign") << -0.006 << 2 << QStringLiteral("-0.01");
+    QTest::newRow("a gain") << 0.004 << 2 << QStringLiteral("0.00");
+    QTest::newRow("a whole loss") << -12.345 << 1 << QStringLiteral("-12.3");
+}
+
+// A VMC of "-0.00" reads as a boat losing ground where there is none.
+void TestStandings::csvNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QTEST(standingsNumber(value, decimals), "text");
+    QCOMPARE(standingsNumber(std::nullopt, 2), QString());
 }
 
 QTEST_GUILESS_MAIN(TestStandings)
