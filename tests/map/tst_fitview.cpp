@@ -38,6 +38,12 @@ void TestFitView::fitsTheFleet_data()
         << 9;
     QTest::newRow("boats close together") << QVector<GeoPoint> { { 43.50, 16.44 }, { 43.53, 16.49 } }
                                           << 14;
+    // at zoom 10 a degree of longitude is 728.2 pixels: 903 fit within the margins, 947 only
+    // without them
+    QTest::newRow("just inside the margins")
+        << QVector<GeoPoint> { { 43.0, 16.0 }, { 43.0, 17.24 } } << 10;
+    QTest::newRow("into the margins: one step out")
+        << QVector<GeoPoint> { { 43.0, 16.0 }, { 43.0, 17.30 } } << 9;
     QTest::newRow("wider than the widest zoom: the widest")
         << QVector<GeoPoint> { { 45.0, 12.0 }, { 40.0, 19.5 } } << kMinZoom;
 }
@@ -67,8 +73,6 @@ void TestFitView::fitsTheFleet()
     QVERIFY(minX >= margin && maxX <= 1000 - margin && minY >= margin && maxY <= 700 - margin);
     // and one step closer would not fit
     if (zoom < kMaxZoom) {
-        ViewFit closer = *fit;
-        ++closer.zoom;
         const double w = (maxX - minX) * 2, h = (maxY - minY) * 2;
         QVERIFY(w > 1000 - 2 * margin || h > 700 - 2 * margin);
     }

@@ -21,6 +21,9 @@ void TestFleetFilter::matches_data()
     QTest::newRow("name, other case") << QStringLiteral("MORSKI") << true;
     QTest::newRow("accent in the name, typed plainly") << QStringLiteral("sibenik") << true;
     QTest::newRow("accent typed, plain in the skipper") << QStringLiteral("Ívo") << true;
+    // Croatian đ has no decomposition of its own
+    QTest::newRow("đ typed as d") << QStringLiteral("durdevic") << true;
+    QTest::newRow("Đ typed, other case") << QStringLiteral("ĐURĐEVIĆ") << true;
     QTest::newRow("sharp s as ss in the team") << QStringLiteral("strasse") << true;
     QTest::newRow("sail number") << QStringLiteral("cro 12") << true;
     QTest::newRow("class") << QStringLiteral("orc") << true;
@@ -34,7 +37,7 @@ void TestFleetFilter::matches()
     QFETCH(QString, query);
 
     Ship ship(7, QStringLiteral("Morski Šibenik"), QString(), QString());
-    ship.skipper = QStringLiteral("Ivo Horvat");
+    ship.skipper = QStringLiteral("Ivo Đurđević");
     ship.team = QStringLiteral("Hafenstraße");
     ship.startnr = QStringLiteral("CRO 1234");
     ship.klasse = QStringLiteral("ORC 1");

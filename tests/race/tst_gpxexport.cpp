@@ -31,6 +31,8 @@ struct ReadGpx {
     QString version;
     QStringList waypoints;
     QStringList routePoints;
+    QVector<ReadPoint> waypointsAt;
+    QVector<ReadPoint> routePointsAt;
     QVector<ReadTrack> tracks;
 };
 
@@ -66,12 +68,15 @@ ReadGpx readGpx(const QByteArray& data)
             parent = name;
             if (name == QLatin1String("trk"))
                 gpx.tracks.append(ReadTrack());
-            if (name == QLatin1String("trkpt")) {
-                ReadPoint point;
-                point.lat = xml.attributes().value(QStringLiteral("lat")).toDouble();
-                point.lng = xml.attributes().value(QStringLiteral("lon")).toDouble();
+            ReadPoint point;
+            point.lat = xml.attributes().value(QStringLiteral("lat")).toDouble();
+            point.lng = xml.attributes().value(QStringLiteral("lon")).toDouble();
+            if (name == QLatin1String("trkpt"))
                 gpx.tracks.last().points.append(point);
-            }
+            else if (name == QLatin1String("wpt"))
+                gpx.waypointsAt.append(point);
+            else if (name == QLatin1String("rtept"))
+                gpx.routePointsAt.append(point);
         }
     }
     gpx.ok = !xml.hasError();
@@ -174,6 +179,29 @@ void TestGpxExport::storedRaceReadBack()
         gateNames << gate.name;
     QCOMPARE(gpx.waypoints, gateNames);
     QCOMPARE(gpx.routePoints, gateNames);
+
+    // the gate centres, worked out apart (tests/figures/gpx_waypoints.py)
+    const QVector<ReadPoint> centres = {
+        { 43.9786500, 15.3627505, {} }, // Biograd Start
+        { 44.1887330, 14.8451830, {} }, // Dugi Otok North
+        { 43.3232200, 15.6544701, {} }, // Mulo (1)
+        { 42.9967604, 16.0436042, {} }, // Bisevo-Vis
+        { 42.3919330, 16.2553160, {} }, // Palagruza
+        { 42.6861830, 17.7481500, {} }, // Mljet
+        { 42.9038360, 16.4980003, {} }, // Korcula
+        { 43.1190525, 16.3458645, {} }, // Hvar
+        { 43.5271775, 15.9361315, {} }, // Mulo (2)
+        { 43.7940575, 15.4828667, {} }, // Prisnjak
+        { 43.9359249, 15.4353445, {} }, // Biograd Ziel
+    };
+    for (const QVector<ReadPoint>* read : { &gpx.waypointsAt, &gpx.routePointsAt }) {
+        QCOMPARE(read->size(), centres.size());
+        for (int k = 0; k < centres.size(); ++k) {
+            QVERIFY2(qAbs(read->at(k).lat - centres[k].lat) < 2e-7
+                         && qAbs(read->at(k).lng - centres[k].lng) < 2e-7,
+                     qPrintable(gateNames.at(k)));
+        }
+    }
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@ class TestReplayClock : public QObject {
 private slots:
     void raceTimeFollowsElapsedTime_data();
     void raceTimeFollowsElapsedTime();
+    void speedChangeDropsTheRest();
     void speedsAreRememberedByKey();
 };
 
@@ -44,6 +45,22 @@ void TestReplayClock::raceTimeFollowsElapsedTime()
     for (int ms : elapsedMs)
         got << clock.advance(ms);
     QCOMPARE(got, seconds);
+}
+
+// The rest is counted in the old speed's units; carried into the new speed it would be
+// worth up to several hundred race seconds more in the first frame.
+void TestReplayClock::speedChangeDropsTheRest()
+{
+    ReplayClock clock;
+    clock.setSpeed(playbackSpeeds().at(0)); // live
+    QCOMPARE(clock.advance(999), 0);
+    clock.setSpeed(playbackSpeeds().at(2)); // 10 s every 30 ms
+    QCOMPARE(clock.advance(30), 10);
+    QCOMPARE(clock.advance(29), 9);
+    clock.setSpeed(playbackSpeeds().at(5)); // 1 h per second
+    QCOMPARE(clock.advance(1), 3);
+    QCOMPARE(clock.advance(1), 4);
+    QCOMPARE(clock.advance(3), 11);
 }
 
 void TestReplayClock::speedsAreRememberedByKey()

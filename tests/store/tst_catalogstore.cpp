@@ -43,6 +43,7 @@ private slots:
     void removeRace();
     void failedRemovalChangesNothing();
     void courseRoundTrip();
+    void failedCourseImportKeepsOldCourse();
 };
 
 void TestCatalogStore::addRace_data()
@@ -184,6 +185,32 @@ void TestCatalogStore::courseRoundTrip()
     // a second import replaces the first
     QVERIFY(catalogstore::writeCourse(2, { first.at(1) }));
     QCOMPARE(catalogstore::readCourse(2).size(), 1);
+}
+
+void TestCatalogStore::failedCourseImportKeepsOldCourse()
+{
+    FreshStore store;
+    QVERIFY(runFixtureSql(kFleet));
+    // the old course is deleted and the first new gate written before the second one fails
+    QVERIFY(runFixtureSql(QStringLiteral(
+        "create trigger refuse_gate before insert on coursegate when new.seq = 1 "
+        "begin select raise(abort, 'refused'); end")));
+    const QString courseSql = QStringLiteral(
+        "SELECT regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm FROM coursegate");
+    const QStringList before = dumpRows(courseSql);
+    QCOMPARE(before.size(), 1);
+    const QList<CourseRow> next = {
+        { QStringLiteral("Neu"), 44.0, 15.0, 44.1, 15.1, 0.0 },
+        { QStringLiteral("Tonne"), 43.5, 15.9, 43.5, 15.9, 0.3 },
+    };
+
+    QVERIFY(!catalogstore::writeCourse(1, next));
+    QCOMPARE(dumpRows(courseSql), before);
+
+    // nothing left half-open: the next import goes through
+    QVERIFY(runFixtureSql(QStringLiteral("drop trigger refuse_gate")));
+    QVERIFY(catalogstore::writeCourse(1, next));
+    QCOMPARE(catalogstore::readCourse(1).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogStore)
