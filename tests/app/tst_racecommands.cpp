@@ -56,6 +56,10 @@ void TestRaceCommands::addRace_data()
         << QStringList { "--add-race", "Rückwärts", "--event", "56", "--task", "1", "--from",
                          "1700100000", "--to", "1700000000" }
         << 2 << QStringLiteral("--to must be after --from") << QStringList();
+    QTest::newRow("end equal to start, in two notations")
+        << QStringList { "--add-race", "Null", "--event", "56", "--task", "1", "--from",
+                         "2023-11-14T22:13:20Z", "--to", "1700000000" }
+        << 2 << QStringLiteral("--to must be after --from") << QStringList();
     QTest::newRow("time without a zone")
         << QStringList { "--add-race", "Ohne Zone", "--event", "56", "--task", "1", "--from",
                          "2026-06-01T10:00:00", "--to", "1700000000" }

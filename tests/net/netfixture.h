@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -138,6 +139,17 @@ struct Fixture : FreshStore {
         int count = 0;
         for (const QString& path : server.paths())
             count += path.contains(pathPart) ? 1 : 0;
+        return count;
+    }
+
+    // Replies of the tracking client still waiting for their answer. A request has its reply
+    // from the moment it is sent, so a count right after a call sees every one it sent.
+    int repliesPending() const
+    {
+        int count = 0;
+        for (const QNetworkReply* reply :
+             window->trackClient()->manager()->findChildren<QNetworkReply*>())
+            count += reply->isFinished() ? 0 : 1;
         return count;
     }
 

@@ -160,11 +160,15 @@ void TestPolling::raceNotStartedIsNotPolled()
     MainWindow* w = f.window;
     w->polling()->timer()->start(kOddInterval);
     f.server.requests.clear();
+    const int handled = f.handled;
 
     w->getData();
-    QTest::qWait(0);
 
-    QVERIFY(f.server.requests.isEmpty()); // not even the probe
+    // not even the probe: nothing sent and waited for, nothing sent and pending
+    QCOMPARE(f.handled, handled);
+    QCOMPARE(f.repliesPending(), 0);
+    flushEvents();
+    QVERIFY(f.server.requests.isEmpty());
     QVERIFY(!w->polling()->gettingData());
     QVERIFY(w->polling()->timer()->isActive());
     QCOMPARE(w->polling()->timer()->interval(), kOddInterval);
@@ -200,12 +204,16 @@ void TestPolling::runningCycleStopsSecondCycle()
     w->polling()->resetNetLoadCount();
     w->getData();
     QTRY_COMPARE(f.server.held("getPosition.php"), 3);
+    QCOMPARE(f.repliesPending(), 3);
     f.server.requests.clear();
+    const int handled = f.handled;
 
     // the probe counts down once, which leaves the cycle running
     w->getData();
 
-    QTest::qWait(0);
+    // the probe was sent and answered; no position request went out beside the held ones
+    QCOMPARE(f.handled, handled + 1);
+    QCOMPARE(f.repliesPending(), 3);
     QCOMPARE(f.server.paths(), QStringList { "/isup.html" });
     QVERIFY(w->polling()->gettingData());
     QCOMPARE(w->polling()->netLoadCount(), 2);

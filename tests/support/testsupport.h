@@ -49,6 +49,11 @@ struct Run {
 Run runBinary(const QString& workDir, const QStringList& arguments,
               const QString& standardOutput = QString());
 
+// Delivers what is posted and fires the zero-time timers, a few rounds deep, so that a test
+// can assert that something did not happen. Work on other threads (network, the loopback
+// server's answer) is not waited for: assert on what this thread did at once.
+void flushEvents();
+
 // The QtTest run of a widget test's main(), once the environment is set; pass __FILE__ so
 // that QFINDTESTDATA looks beside the test's source.
 template <typename TestObject>

@@ -2,7 +2,6 @@
 // drawn from its fixes, the replay line following the slider, a click setting the time.
 #include "racefixture.h"
 
-#include "race/chartseries.h"
 #include "ui/chartspanel.h"
 
 #include <QChart>
@@ -67,10 +66,13 @@ void TestChartsPanel::drawsFollowedBoatAndClass()
     const QList<QLineSeries*> speed = lines(panel->speedChart());
     QCOMPARE(speed.size(), 1);
     QCOMPARE(speed[0]->name(), f.ship(1)->name);
-    QVector<QPointF> expected = speedSeries(f.ship(1)->track);
-    for (QPointF& p : expected)
-        p.setX(p.x() * 1000.0);
-    QCOMPARE(speed[0]->points(), QList<QPointF>(expected.begin(), expected.end()));
+    // the great-circle legs over ten minutes each, worked out apart (tests/figures/charts_panel.py)
+    const QList<QPointF> points = speed[0]->points();
+    QCOMPARE(points.size(), 2);
+    QCOMPARE(points[0].x(), (kT0 + 600) * 1000.0);
+    QCOMPARE(points[1].x(), (kT0 + 1200) * 1000.0);
+    QVERIFY(qAbs(points[0].y() - 6.311397450761228) < 1e-9);
+    QVERIFY(qAbs(points[1].y() - 6.310680089992033) < 1e-9);
     QCOMPARE(speed[0]->pen().color(), f.ship(1)->color);
 
     // ticking boat 2 adds its line

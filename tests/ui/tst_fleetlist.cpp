@@ -120,6 +120,15 @@ void TestFleetList::loadFleet()
     }
     m_panel->finishLoading();
     m_class = m_panel->model->index(0, 0);
+
+    // what every slot builds on; a failure here stops the slot before it runs
+    const TreeViewModel* model = m_panel->model;
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(m_class.data().toString(), QStringLiteral("ORC 1"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Open"));
+    QCOMPARE(model->rowCount(m_class), 3);
+    QCOMPARE(model->rowCount(model->index(1, 0)), 1);
+    QVERIFY(m_messages->messages.isEmpty());
 }
 
 void TestFleetList::buildsClassAndBoatRows()

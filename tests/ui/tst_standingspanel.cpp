@@ -90,20 +90,26 @@ void TestStandingsPanel::reckonsOnlyWhenShownAndOncePerTurn()
     QSignalSpy changed(panel->model(), &QAbstractItemModel::dataChanged);
     QSlider* slider = f.window->replay()->timeSlider();
 
+    const auto shows = [panel](int t) {
+        return panel->headline()->text().contains(
+            QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("hh:mm:ss")));
+    };
+
     for (int t = kT0 + 100; t < kT0 + 600; t += 100)
         slider->setValue(t);
-    QTRY_COMPARE(changed.size(), 1); // one class, once
-    QTest::qWait(50);
-    QCOMPARE(changed.size(), 1);
+    QTRY_VERIFY(shows(kT0 + 500));
+    flushEvents();
+    QCOMPARE(changed.size(), 1); // one class, once
 
     f.window->tabs()->setCurrentWidget(f.window->settingsPage());
     slider->setValue(kT0 + 700);
-    QTest::qWait(50);
+    flushEvents();
     QCOMPARE(changed.size(), 1);
+    QVERIFY(shows(kT0 + 500));
     f.window->tabs()->setCurrentWidget(panel);
-    QTRY_COMPARE(changed.size(), 2);
-    QVERIFY(panel->headline()->text().contains(
-        QDateTime::fromSecsSinceEpoch(kT0 + 700).toString(QStringLiteral("hh:mm:ss"))));
+    QTRY_VERIFY(shows(kT0 + 700));
+    flushEvents();
+    QCOMPARE(changed.size(), 2);
 }
 
 void TestStandingsPanel::clickFollowsBoat()
