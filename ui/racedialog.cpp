@@ -1,7 +1,7 @@
 #include "ui/racedialog.h"
 
-#include "store/nametext.h"
 #include "race/timetext.h"
+#include "store/nametext.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -374,6 +374,8 @@ void TestCommandLine::exportVideo_data()
                                   << QByteArray("unknown race");
     QTest::newRow("too many frames") << race + QStringList { "--speed", "0.001" } << "x.mp4" << 2
                                      << QByteArray("a video of 975000001 frames is too long");
+    QTest::newRow("race without fixes") << QStringList { "--race", "Ohne Kurs" } << "x.mp4" << 2
+                                        << QByteArray("race \"Ohne Kurs\" has no fixes");
     QTest::newRow("speed without export") << QStringList { "--standings", "--speed", "600" }
                                           << QString() << 2
                                           << QByteArray("--speed goes with --export-video, not with --standings");
