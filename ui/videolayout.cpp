@@ -36,7 +36,10 @@ VideoLayout videoLayout(const QSize& frame, const QStringList& lines, const QStr
         const int pad = line / 2;
         const int clockWidth = metrics.horizontalAdvance(clock);
         const QRect clockBox(w - clockWidth - 3 * pad, pad, clockWidth + 2 * pad, line + pad);
-        const QRect below(QPoint(0, clockBox.bottom() + 1), QPoint(w - 1, h - 1));
+        // a frame too small for the clock above the course has the course under the clock
+        const QRect below = clockBox.bottom() < h / 2
+            ? QRect(QPoint(0, clockBox.bottom() + 1), QPoint(w - 1, h - 1))
+            : QRect(QPoint(0, 0), frame);
         if (px == largest) {
             layout.fontPx = px;
             layout.clock = clockBox;

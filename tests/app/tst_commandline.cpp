@@ -140,6 +140,8 @@ void TestCommandLine::initTestCase()
 {
     const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
     QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    // boat 5 hops from gate to gate at up to 220 kn, far beyond the glitch limit
+    qputenv("MARIVO_MAX_SPEED_KN", "1000");
     m_store = std::make_unique<FreshStore>();
     QVERIFY(m_store->created);
     QVERIFY(insertShip(6, "ORC", "1", "Jugo", "Marko Kovač"));

@@ -462,7 +462,8 @@ void TestTrackd::positionsAfterSince()
         QCOMPARE(lines[i].split(u';').at(0).toString(), QString::number(fix.lat, 'f', 6));
         QCOMPARE(lines[i].split(u';').at(1).toString(), QString::number(fix.lng, 'f', 6));
         QVERIFY(line.course >= 0.0 && line.course < 360.0);
-        QVERIFY(line.extra >= 5.0 && line.extra <= 12.0);
+        // 0 only at rest in the harbour after the finish
+        QVERIFY(fix.knots == 0.0 ? line.extra == 0.0 : line.extra >= 5.0 && line.extra <= 12.0);
     }
 }
 
