@@ -61,4 +61,11 @@ qint64 maxAnswerBytes()
     return qint64(ok && mb > 0 ? mb : 64) * 1024 * 1024;
 }
 
+double maxSpeedKn()
+{
+    bool ok = false;
+    const double knots = qEnvironmentVariable("MARIVO_MAX_SPEED_KN").trimmed().toDouble(&ok);
+    return ok && qIsFinite(knots) && knots > 0.0 ? knots : 70.0;
+}
+
 } // namespace config

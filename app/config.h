@@ -22,5 +22,7 @@ int tileTimeoutMs();
 int netDeadlineMs();
 // Largest answer of the tracking server that is read; a larger one is aborted.
 qint64 maxAnswerBytes();
+// Fastest a sailing boat sails, in knots: a fix reached only faster is a GPS glitch.
+double maxSpeedKn();
 
 } // namespace config

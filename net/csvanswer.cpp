@@ -5,6 +5,7 @@
 
 #include <QtNumeric>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -114,6 +115,11 @@ int parseInt32(QStringView text)
 
 double parseDecimal(QStringView text)
 {
+    return readDecimal(text).value_or(0.0);
+}
+
+std::optional<double> readDecimal(QStringView text)
+{
     // Fast path for the usual "-43.514450": a mantissa below 2^53 and a power of ten up to
     // 1e22 are exact doubles, so their quotient is as correctly rounded as toDouble's.
     static constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
@@ -145,7 +151,9 @@ double parseDecimal(QStringView text)
 
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && qIsFinite(value) ? value : 0.0;
+    if (!ok || !qIsFinite(value))
+        return std::nullopt;
+    return value;
 }
 
 PositionLine parsePositionLine(QStringView line)
@@ -160,9 +168,19 @@ PositionLine parsePositionLine(QStringView line)
         out.time = 0;
         return out;
     }
-    out.lat = parseDecimal(f[0]);
-    out.lng = parseDecimal(f[1]);
-    out.course = parseDecimal(f[3]);
+    // an impossible position would be drawn at 0°N 0°E or beyond the poles
+    const std::optional<double> lat = readDecimal(f[0]);
+    const std::optional<double> lng = readDecimal(f[1]);
+    if (!lat || !lng || std::abs(*lat) > 90.0 || std::abs(*lng) > 180.0) {
+        out.time = 0;
+        return out;
+    }
+    out.lat = *lat;
+    out.lng = *lng;
+    // a course that is not one leaves the fix without a course of its own
+    const std::optional<double> course = readDecimal(f[3]);
+    out.course = course && *course >= 0.0 && *course <= 360.0 ? std::fmod(*course, 360.0)
+                                                               : kNoOwnCourse;
     out.extra = parseDecimal(f[4]);
     out.ok = true;
     return out;
@@ -174,16 +192,21 @@ FleetLine parseFleetLine(QStringView line)
     FleetLine out;
     if (splitFields(line, u'|', f) != 10)
         return out;
+    // a boat or race numbered 0 or less would be stored under an id no request can use
+    const int id = parseInt32(f[1]);
+    const int eventId = parseInt32(f[9]);
+    if (id <= 0 || eventId <= 0)
+        return out;
     bool cut[5] = {};
     out.klasse = boundedName(f[0], &cut[0]);
-    out.id = parseInt32(f[1]);
+    out.id = id;
     out.startnr = boundedName(f[3], &cut[1]);
     out.name = boundedName(f[4], &cut[2]);
     out.team = boundedName(f[5], &cut[3]);
     out.skipper = boundedName(f[6], &cut[4]);
     out.namesCut = cut[0] || cut[1] || cut[2] || cut[3] || cut[4];
     out.farbe = f[7].toString();
-    out.eventId = parseInt32(f[9]);
+    out.eventId = eventId;
     out.ok = true;
     return out;
 }

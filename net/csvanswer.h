@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <limits>
 #include <optional>
 
 // Request paths of the tracking server, appended to its base address.
@@ -39,15 +40,22 @@ int parseInt32(QStringView text);
 // C-locale decimal with a full stop. Text that is not a number reads as 0, and so do
 // "nan", "inf" and overflowing values, so callers never see a non-finite value.
 double parseDecimal(QStringView text);
+// The same, with none for text that is not a finite number.
+std::optional<double> readDecimal(QStringView text);
+
+// The course of a position line that carries none.
+inline constexpr double kNoOwnCourse = std::numeric_limits<double>::quiet_NaN();
 
 // One line of a position answer: "lat;lng;time;course;extra".
 struct PositionLine {
     double lat = 0.0;
     double lng = 0.0;
     int time = 0;
-    double course = 0.0;
+    double course = 0.0; // kNoOwnCourse when the field is not a course in [0, 360]
     double extra = 0.0; // read but not used
-    bool ok = false; // false: not exactly 5 fields or no positive time; the others are 0
+    // false: not exactly 5 fields, no positive time, or a position that is not a finite
+    // number within ±90 / ±180; the others are 0
+    bool ok = false;
 };
 
 // One line of a fleet answer: ten fields at "|", fields 2 and 8 unused.
@@ -60,7 +68,7 @@ struct FleetLine {
     QString skipper;
     QString farbe;
     int eventId = 0;
-    bool ok = false; // false: not exactly 10 fields
+    bool ok = false; // false: not exactly 10 fields, or a boat or event id that is not positive
     bool namesCut = false; // a text had control characters or more than 100 characters
 };
 

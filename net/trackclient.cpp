@@ -221,7 +221,6 @@ void TrackClient::storePositionAnswer(const QNetworkRequest& request, const QByt
     const QList<PositionLine> lines = parsePositionAnswer(body);
     QList<PositionLine> accepted;
     accepted.reserve(lines.size());
-    int previousTime = 0;
     int newest = 0;
     int dropped = 0;
     for (const PositionLine& line : lines) {
@@ -233,11 +232,11 @@ void TrackClient::storePositionAnswer(const QNetworkRequest& request, const QByt
             }
             continue;
         }
-        newest = std::max(newest, line.time);
-        if (line.time == previousTime)
+        // a fix not newer than the boat's newest one would send its track back in time
+        if (line.time <= newest || line.time < *lastget)
             continue;
+        newest = line.time;
         accepted.append(line);
-        previousTime = line.time;
     }
     if (dropped > kReportedBadLines) {
         std::printf(" shipidx (httpFinished) = %d, %d lines dropped in all\n", tag, dropped);

@@ -29,6 +29,14 @@ Course::Course(const QList<GateSpec>& specs)
         gate.markRadiusKm = spec.markRadiusNm * kNauticalMileKm;
         m_gates.append(gate);
     }
+    // the start is crossed toward the second gate, the finish from the gate before it
+    const int last = int(m_gates.size()) - 1;
+    if (last >= 1) {
+        if (!isMark(0))
+            m_gates[0].crossFrom = -sign(lineSide(0, toPlane(m_gates.at(1).centre)));
+        if (!isMark(last))
+            m_gates[last].crossFrom = sign(lineSide(last, toPlane(m_gates.at(last - 1).centre)));
+    }
     for (int k = int(m_gates.size()) - 2; k >= 0; --k) {
         m_gates[k].toFinishKm
             = m_gates[k + 1].toFinishKm + geoDistance(m_gates[k].centre, m_gates[k + 1].centre);
@@ -57,6 +65,13 @@ double Course::lineSide(int k, const QPointF& p) const
     // from the line counts as on it
     const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
     return std::abs(side) <= 3e-11 * length ? 0.0 : side;
+}
+
+bool Course::crossesForward(int k, int fromSide, int toSide) const
+{
+    // a fix on the line may begin or end a crossing
+    const int from = m_gates.at(k).crossFrom;
+    return from == 0 || (fromSide * from >= 0 && toSide * from <= 0);
 }
 
 bool Course::withinGate(int k, const QPointF& p) const
@@ -129,6 +144,13 @@ int CourseProgress::passedBy(int lastFix) const
     return passed;
 }
 
+std::optional<double> CourseProgress::finishedBy(const Course& course, int lastFix) const
+{
+    if (course.isEmpty() || lastFix < 0 || passedBy(lastFix) < course.size())
+        return std::nullopt;
+    return m_passings.at(course.size() - 1).moment;
+}
+
 std::optional<double> CourseProgress::markPassedAt(const CourseGate& mark, const QPointF& to,
                                                    const LatLng& toPosition,
                                                    double passedAt) const
@@ -164,8 +186,8 @@ void CourseProgress::addLeg(const Course& course, const QPointF& to, const LatLn
         }
         const int fromSide = sign(course.lineSide(next, from));
         const int toSide = sign(course.lineSide(next, to));
-        if (fromSide == toSide) // both on one side, or along the line
-            return;
+        if (fromSide == toSide || !course.crossesForward(next, fromSide, toSide))
+            return; // both on one side, along the line, or backwards
         const double a = fromSide == 0 ? 0.0 : course.lineSide(next, from);
         const double b = toSide == 0 ? 0.0 : course.lineSide(next, to);
         const double u = a / (a - b);

@@ -18,6 +18,8 @@ struct CourseGate {
     QPointF secondPlane;
     double toFinishKm = 0.0; // along the centres from this gate to the last one
     double markRadiusKm = 0.0; // above 0: a mark, passed by coming this close
+    // the side of the line a crossing must come from (the sign of lineSide); 0: either
+    int crossFrom = 0;
 };
 
 // The gates of a race in the order they are sailed; the last one is the finish.
@@ -37,6 +39,9 @@ public:
     // Which side of gate k's line a point of the plane lies on: the sign tells, 0 is on it.
     double lineSide(int k, const QPointF& plane) const;
     bool isMark(int k) const { return m_gates.at(k).markRadiusKm > 0.0; }
+    // Whether a leg from a point on `fromSide` of gate k's line to one on `toSide` (signs of
+    // lineSide) crosses it the right way: the start toward the course, the finish from it.
+    bool crossesForward(int k, int fromSide, int toSide) const;
     // Whether a point on gate k's line lies between its ends.
     bool withinGate(int k, const QPointF& plane) const;
 
@@ -70,6 +75,8 @@ public:
     const QVector<GatePassing>& passings() const { return m_passings; }
     // Gates passed as known from the fixes 0 .. lastFix.
     int passedBy(int lastFix) const;
+    // When the finish was passed, as known from the fixes 0 .. lastFix; none before.
+    std::optional<double> finishedBy(const Course& course, int lastFix) const;
 
 private:
     bool startedBeforeTracking(const Course& course, const QPointF& first, int time,

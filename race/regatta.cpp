@@ -2,6 +2,8 @@
 
 #include "app/notify.h"
 #include "net/trackclient.h"
+#include "app/config.h"
+#include "race/fixcheck.h"
 #include "race/gateitem.h"
 #include "race/gatetable.h"
 #include "race/ship.h"
@@ -145,9 +147,11 @@ void Regatta::addFixes(int tag, const QList<PositionLine>& fixes, int newest)
         return;
     Ship* boat = ships.at(tag);
     boat->track.makeRoom(fixes.size());
-    for (const PositionLine& line : fixes)
-        boat->track.addFix(line.time, line.lat, line.lng, line.course);
-    boat->fixCount += fixes.size();
+    const double maxKnots = config::maxSpeedKn();
+    for (const PositionLine& line : fixes) {
+        if (addSoundFix(boat->track, line.time, line.lat, line.lng, line.course, maxKnots))
+            ++boat->fixCount;
+    }
     boat->lastget = newest;
     boat->hasFixes = true;
     // answers of one cycle are folded into a few updates: each one places the whole fleet
@@ -187,7 +191,7 @@ void Regatta::updateShips()
             if (last > latest)
                 latest = last;
             if (ship->displayTrack->segmentCount() > 0)
-                ship->current = ship->displayTrack->fix(0);
+                ship->current = ship->positionAt(first);
         }
     }
     emit shipsUpdated(earliest + 60, latest);
@@ -198,6 +202,10 @@ void Regatta::buildGates(int event, int task)
 {
     deleteGates();
     course = raceCourse(id, event, task);
+    courseLines = Course(course);
+    // passings on the old course say nothing about the new one
+    for (Ship* ship : std::as_const(ships))
+        ship->progress = CourseProgress();
     for (const GateSpec& spec : std::as_const(course)) {
         // a mark has both ends on its point and is drawn as its circle
         gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
@@ -210,6 +218,7 @@ void Regatta::deleteGates()
 {
     // listeners drop their copies before the items go
     course.clear();
+    courseLines = Course();
     emit gatesChanged({});
     qDeleteAll(gates);
     gates.clear();
@@ -328,11 +337,13 @@ int Regatta::loadShipsDB(int regattaId)
 bool Regatta::loadShipPosDB(Ship* ship)
 {
     int count = 0;
-    const auto result = fleetstore::readFixes(ship->id, ship->regattaId,
-                                              [&](int time, double lat, double lng) {
-                                                  ship->track.addFix(time, lat, lng, 0.0);
-                                                  ++count;
-                                              });
+    const double maxKnots = config::maxSpeedKn();
+    // impossible fixes and glitches stay in the store, out of what is drawn and reckoned
+    const auto result = fleetstore::readFixes(
+        ship->id, ship->regattaId, [&](int time, double lat, double lng) {
+            if (addSoundFix(ship->track, time, lat, lng, kNoCourse, maxKnots))
+                ++count;
+        });
     if (result == fleetstore::ReadResult::Failed) {
         qDebug() << "Regatta::loadShipPosDB, pos query.exec = false...";
         return false;

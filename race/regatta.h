@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/csvanswer.h"
+#include "race/course.h"
 #include "race/taillength.h"
 #include "race/gatetable.h"
 
@@ -75,6 +76,7 @@ public:
     QList<RegattaEntry*> races; // the catalogue in start order, owned
     QList<GateItem*> gates; // of the active race, owned
     QList<GateSpec> course; // the active race's course, imported or built in
+    Course courseLines; // the same course as passings are reckoned on
     int id = 0;
     int eventId = 0;
     int taskId = 0;

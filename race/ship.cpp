@@ -2,6 +2,7 @@
 
 #include "map/projection.h"
 #include "race/hulltint.h"
+#include "race/timetext.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +39,12 @@ QFont labelFont()
 QString speedLabel(double knots)
 {
     return QString::number(knots, 'f', 1);
+}
+
+// "im Ziel 16.04. 14:32 MESZ": the moment of finishing, in the window's time zone
+QString finishLabel(double moment)
+{
+    return QStringLiteral("im Ziel ") + localTimeText(qint64(moment), QStringLiteral("dd.MM. hh:mm"));
 }
 
 // Only the hull's rim, two pixels wide: what lies within two pixels of its outside.
@@ -117,6 +125,29 @@ Ship::Ship(int shipId, const QString& shipName, const QString& kind, const QStri
 
 Ship::~Ship() = default;
 
+TrackFix Ship::fixWithMotion(const Track& trk, int i)
+{
+    TrackFix result = trk.fix(i);
+    result.index = i;
+    // the leg that ends at the fix; a boat's first fix takes the leg after it
+    const int from = i > 0 ? i - 1 : 0;
+    const int to = i > 0 ? i : 1;
+    if (to >= trk.size()) {
+        if (!std::isfinite(result.course))
+            result.course = 0.0;
+        return result;
+    }
+    const TrackFix a = trk.fix(from);
+    const TrackFix b = trk.fix(to);
+    // a fix from the server that has a course of its own keeps it
+    if (!std::isfinite(result.course))
+        result.course = geoBearing(latLngOf(a), latLngOf(b));
+    if (b.time > a.time)
+        speed = geoDistance(latLngOf(a), latLngOf(b)) / (b.time - a.time) * kSecondsPerHour
+            / kNauticalMileKm;
+    return result;
+}
+
 std::optional<TrackFix> Ship::positionAt(int t)
 {
     Track& trk = *displayTrack;
@@ -125,16 +156,8 @@ std::optional<TrackFix> Ship::positionAt(int t)
         return std::nullopt;
     const int last = n - 1;
 
-    if (trk.fix(last).time <= t || fixCount < 2 || n < 2) {
-        TrackFix result = trk.fix(last);
-        if (last > 0) {
-            // kept with the fix as well; the position carries the full figure
-            result.course = geoBearing(latLngOf(trk.fix(last - 1)), latLngOf(result));
-            trk.setCourse(last, result.course);
-        }
-        result.index = last;
-        return result;
-    }
+    if (trk.fix(last).time <= t || fixCount < 2 || n < 2)
+        return fixWithMotion(trk, last);
 
     int lo = 0;
     int hi = last;
@@ -153,11 +176,8 @@ std::optional<TrackFix> Ship::positionAt(int t)
     int mid = (n - 1) / 2;
     for (; !bracketed;) {
         const TrackFix& m = trk.fix(mid);
-        if (m.time == t) {
-            TrackFix result = m;
-            result.index = mid;
-            return result;
-        }
+        if (m.time == t)
+            return fixWithMotion(trk, mid);
         if (m.time < t)
             lo = mid;
         else
@@ -172,11 +192,8 @@ std::optional<TrackFix> Ship::positionAt(int t)
 
     const TrackFix& a = trk.fix(lo);
     const TrackFix& b = trk.fix(hi);
-    if (b.time == a.time) {
-        TrackFix result = a;
-        result.index = lo;
-        return result;
-    }
+    if (b.time == a.time)
+        return fixWithMotion(trk, lo);
     const double kmPerSecond = geoDistance(latLngOf(a), latLngOf(b)) / (b.time - a.time);
     speed = kmPerSecond * kSecondsPerHour / kNauticalMileKm;
     const double bearing = geoBearing(latLngOf(a), latLngOf(b));
@@ -189,6 +206,16 @@ std::optional<TrackFix> Ship::positionAt(int t)
     result.time = t;
     result.index = lo + 1;
     return result;
+}
+
+void Ship::updateState(const Course& course, int raceStart, int t, int staleSeconds)
+{
+    fixAge = fixAgeAt(*displayTrack, t, staleSeconds);
+    progress.update(course, *displayTrack, raceStart);
+    finishedAt = progress.finishedBy(course, displayTrack->lastAtOrBefore(t));
+    // a boat in port after the finish sends nothing, and is not lost
+    if (finishedAt)
+        fixAge.stale = false;
 }
 
 void Ship::unfollowAll()
@@ -239,7 +266,7 @@ void Ship::placeOnMap(const MapProjection* view)
 
 void Ship::paintIcon()
 {
-    const int cell = static_cast<int>(current->course);
+    const int cell = std::isfinite(current->course) ? static_cast<int>(current->course) : 0;
     const QRect source(kIconSize * cell, 0, kIconSize, kIconSize);
     const bool hasCell = cell >= 0 && cell < kCourseCells && strip.rect().contains(source);
     const bool hollow = fixAge.stale;
@@ -287,16 +314,20 @@ const Ship::Label& Ship::label() const
     // the text changes when the boat passes a fix, far less often than it is asked for
     Label& l = m_label;
     const bool same = l.valid && l.stale == fixAge.stale && l.hovered == hovered
+        && l.finishedAt == finishedAt
         && (fixAge.stale ? l.seconds == fixAge.seconds : l.speed == speed)
         && (!hovered || l.name == name);
     if (!same) {
-        const QString state = fixAge.stale ? fixAgeText(fixAge.seconds) : speedLabel(speed);
+        const QString state = finishedAt ? finishLabel(*finishedAt)
+            : fixAge.stale               ? fixAgeText(fixAge.seconds)
+                                         : speedLabel(speed);
         l.text = hovered ? name + QStringLiteral("  ") + state : state;
         l.box = labelBox(l.text);
         l.valid = true;
         l.stale = fixAge.stale;
         l.hovered = hovered;
         l.seconds = fixAge.seconds;
+        l.finishedAt = finishedAt;
         l.speed = speed;
         l.name = name;
     }

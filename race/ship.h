@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/course.h"
 #include "race/fixage.h"
 #include "race/taillength.h"
 #include "race/track.h"
@@ -77,12 +78,17 @@ public:
     bool showIcon = true;
     bool showTrack = true;
     FixAge fixAge; // of the newest fix at the replay time; a stale boat is drawn hollow
+    std::optional<double> finishedAt; // at the replay time: when the boat finished, if it did
+    CourseProgress progress; // along the race's course, as far as the fixes tell
     bool labelShown = true; // false where a higher-ranking boat's label takes the place
     bool hovered = false; // under the pointer: the label always shows, with the name
 
-    // Position at Unix time t; none when the displayed track has no fix. May write the
-    // course of the last fix and the boat's speed.
+    // Position at Unix time t; none when the displayed track has no fix. Sets the boat's
+    // speed from the leg it is on; on a fix, from the leg that ends there.
     std::optional<TrackFix> positionAt(int t);
+
+    // Sets fixAge and finishedAt for replay time t; a finished boat is never stale.
+    void updateState(const Course& course, int raceStart, int t, int staleSeconds);
 
     void unfollowAll();
     void setColorFromName(const QString& farbe);
@@ -100,6 +106,9 @@ public:
                QWidget* widget) override;
 
 private:
+    // Fix i with the course and speed of the leg that ends at it (the first fix: the leg
+    // after it), where it has no course of its own; sets `speed`.
+    TrackFix fixWithMotion(const Track& trk, int i);
     QRectF computeBounds(const QRectF& line) const;
     QRectF placeTrack(const MapProjection* view);
     void joinTails(int joinAt, int lowest);
@@ -114,6 +123,7 @@ private:
         bool stale = false;
         bool hovered = false;
         int seconds = 0;
+        std::optional<double> finishedAt;
         double speed = 0.0;
         QString name;
         QString text;

@@ -161,7 +161,9 @@ StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
         return StandingsRow();
 
     memo.progress.update(m_course, track, m_raceStart);
-    const int earlier = std::max(0, lastFixAt(track, t - kVmcWindowSeconds, memo.earlierAt));
+    // the window ends at the newest fix, however long ago that was
+    const int earlier = std::max(
+        0, lastFixAt(track, track.fix(last).time - kVmcWindowSeconds, memo.earlierAt));
     // a replay step brings a boat a new newest fix now and then, and its VMC window moves
     // as often: each is reckoned only when it moved
     if (memo.last != last) {
@@ -204,10 +206,13 @@ void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo,
     // speed and course as the boat's label shows them at its newest fix
     const TrackFix& fix = track.fix(last);
     row.sogKn = 0.0;
-    row.cogDeg = fix.course;
+    row.cogDeg.reset();
+    if (std::isfinite(fix.course))
+        row.cogDeg = fix.course;
     if (last > 0) {
         const TrackFix& before = track.fix(last - 1);
-        row.cogDeg = geoBearing(positionOf(before), positionOf(fix));
+        if (!std::isfinite(fix.course))
+            row.cogDeg = geoBearing(positionOf(before), positionOf(fix));
         if (fix.time > before.time) {
             row.sogKn = geoDistance(positionOf(before), positionOf(fix)) / (fix.time - before.time)
                 * kSecondsPerHour / kNauticalMileKm;

@@ -1,5 +1,7 @@
 #include "race/storedfleet.h"
 
+#include "app/config.h"
+#include "race/fixcheck.h"
 #include "store/fleetstore.h"
 
 int StoredFleet::newestFix() const
@@ -29,10 +31,12 @@ StoredFleet readStoredFleet(int regattaId)
     });
     if (ships == fleetstore::ReadResult::Failed)
         return fleet;
+    const double maxKnots = config::maxSpeedKn();
     for (StandingsBoat& boat : fleet.boats) {
         Track& track = fleet.tracks.emplace_back();
+        // as the race model loads them: without impossible fixes and glitches
         const auto fixes = fleetstore::readFixes(boat.id, regattaId, [&](int time, double lat, double lng) {
-            track.addFix(time, lat, lng, 0.0);
+            addSoundFix(track, time, lat, lng, kNoCourse, maxKnots);
         });
         if (fixes == fleetstore::ReadResult::Failed)
             return fleet;

@@ -4,12 +4,17 @@
 
 #include <QColor>
 #include <QVector>
+#include <limits>
+
+// The course of a fix that has none of its own (every fix read from the store): the
+// boat's course and speed there come from the leg that ends at it.
+inline constexpr double kNoCourse = std::numeric_limits<double>::quiet_NaN();
 
 // One position fix, and also the type of a computed position.
 struct TrackFix {
     double lat = 0.0;
     double lng = 0.0;
-    double course = 0.0; // degrees over ground
+    double course = 0.0; // degrees over ground; kNoCourse in a fix that has none
     int time = 0; // Unix seconds
     int index = 0; // for computed positions: number of fixes before the position
 };

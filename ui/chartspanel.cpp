@@ -5,6 +5,7 @@
 #include "race/gatetable.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/timetext.h"
 
 #include <QChart>
 #include <QChartView>
@@ -68,6 +69,12 @@ void fitAxes(QChart* chart, QLineSeries* cursor)
     }
     if (x0 > x1)
         return;
+    // the axis reads in local time: it says which, at both ends when a clock change lies between
+    const QString from = localZoneName(qint64(x0 / 1000.0));
+    const QString to = localZoneName(qint64(x1 / 1000.0));
+    chart->axes(Qt::Horizontal).constFirst()->setTitleText(
+        from == to ? QStringLiteral("Ortszeit (%1)").arg(from)
+                   : QStringLiteral("Ortszeit (%1 / %2)").arg(from, to));
     chart->axes(Qt::Horizontal).constFirst()->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)),
                                                        QDateTime::fromMSecsSinceEpoch(qint64(x1)));
     chart->axes(Qt::Vertical).constFirst()->setRange(0.0, y1 > 0 ? y1 * 1.05 : 1.0);

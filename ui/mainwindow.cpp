@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/timetext.h"
 #include "race/gpxexport.h"
 #include "race/standingscsv.h"
 #include "store/database.h"
@@ -138,8 +139,8 @@ MainWindow::MainWindow(QWidget* parent)
             &ChartsPanel::setReplayTime);
     connect(m_chartsPanel, &ChartsPanel::timeClicked, m_replay->timeSlider(), &QSlider::setValue);
     connect(m_client, &TrackClient::positionsStored, this, [this] {
-        m_lastQueryLabel->setText(
-            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        m_lastQueryLabel->setText(localTimeText(QDateTime::currentSecsSinceEpoch(),
+                                                QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     });
     connect(m_client, &TrackClient::positionsNotStored, this, [this](const QString& reason) {
         statusBar()->showMessage(QStringLiteral("Positionen nicht gespeichert: %1").arg(reason),
@@ -736,13 +737,15 @@ void MainWindow::exportVideo()
     const VideoResult result = exportVideoWithProgress(this, m_regatta->taskId,
                                                        m_regatta->eventId, VideoSettings(), path,
                                                        &problem);
-    if (result != VideoResult::Failed)
+    if (result != VideoResult::Failed && result != VideoResult::NoFixes)
         return;
     Message failure;
     failure.icon = QMessageBox::Critical;
     failure.title = QStringLiteral("Video exportieren");
-    failure.text = QStringLiteral("Das Video konnte nicht gespeichert werden:\n%1\n%2")
-                       .arg(path, problem);
+    failure.text = result == VideoResult::NoFixes
+        ? QStringLiteral("Die Regatta „%1“ hat keine Positionen, daher gibt es kein Video.")
+              .arg(m_regatta->name)
+        : QStringLiteral("Das Video konnte nicht gespeichert werden:\n%1\n%2").arg(path, problem);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }

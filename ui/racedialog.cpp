@@ -1,5 +1,6 @@
 #include "ui/racedialog.h"
 
+#include "race/timetext.h"
 #include "store/nametext.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTimeZone>
 #include <limits>
 
 namespace {
@@ -48,11 +48,11 @@ RaceDialog::RaceDialog(const QString& title, const RegattaEntry& initial, QWidge
     m_completeTracks = new QCheckBox(QStringLiteral("Komplette Tracks anzeigen"));
     m_completeTracks->setChecked(initial.showCompleteTracks);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString zone = QStringLiteral("Ortszeit, %1 (UTC%2)")
-                             .arg(now.timeZoneAbbreviation(),
-                                  now.timeZone().displayName(now, QTimeZone::OffsetName)
-                                      .remove(QStringLiteral("UTC")));
+    // the offset in force at the dates entered, not today's: April is summer time
+    m_zone = new QLabel;
+    updateZone();
+    connect(m_von, &QDateTimeEdit::dateTimeChanged, this, &RaceDialog::updateZone);
+    connect(m_bis, &QDateTimeEdit::dateTimeChanged, this, &RaceDialog::updateZone);
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Name:"), m_name);
@@ -60,13 +60,27 @@ RaceDialog::RaceDialog(const QString& title, const RegattaEntry& initial, QWidge
     form->addRow(QStringLiteral("Task-ID:"), m_task);
     form->addRow(QStringLiteral("Start:"), m_von);
     form->addRow(QStringLiteral("Ende:"), m_bis);
-    form->addRow(QString(), new QLabel(zone));
+    form->addRow(QString(), m_zone);
     form->addRow(QString(), m_completeTracks);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+void RaceDialog::updateZone()
+{
+    const QString start = localZoneText(m_von->dateTime().toSecsSinceEpoch());
+    const QString end = localZoneText(m_bis->dateTime().toSecsSinceEpoch());
+    m_zone->setText(start == end
+                        ? QStringLiteral("Ortszeit, %1").arg(start)
+                        : QStringLiteral("Ortszeit, Start %1, Ende %2").arg(start, end));
+}
+
+QString RaceDialog::zoneText() const
+{
+    return m_zone->text();
 }
 
 RegattaEntry RaceDialog::entry() const

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -17,8 +18,12 @@ public:
     RaceDialog(const QString& title, const RegattaEntry& initial, QWidget* parent = nullptr);
 
     RegattaEntry entry() const;
+    // The zone the dates are read in, with its offset at those dates.
+    QString zoneText() const;
 
 private:
+    void updateZone();
+
     RegattaEntry m_initial;
     QLineEdit* m_name = nullptr;
     QSpinBox* m_event = nullptr;
@@ -26,4 +31,5 @@ private:
     QDateTimeEdit* m_von = nullptr;
     QDateTimeEdit* m_bis = nullptr;
     QCheckBox* m_completeTracks = nullptr;
+    QLabel* m_zone = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/karte.h"
 #include "ui/scheme.h"
 #include "ui/videoencoder.h"
+#include "ui/videolayout.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kLeadersPerClass = 3;
+// as wide as the clock gets: every digit of the font is about as wide
+const QString kClockSample = QStringLiteral("00.00.0000 00:00 UTC");
 
 } // namespace
 
@@ -82,15 +85,48 @@ int RaceVideo::timeOfFrame(int k) const
     return m_settings.from + int(std::lround(k * m_settings.speed / m_settings.fps));
 }
 
-// The largest zoom at which every fix of the chosen time and every gate fits the frame.
+// The longest standings the overlay can show: every class with its three leaders, each under
+// its longest name with the widest figure.
+QStringList RaceVideo::longestStandings() const
+{
+    if (m_race.course.isEmpty())
+        return {};
+    QStringList classes;
+    QHash<QString, QStringList> names;
+    for (const StandingsBoat& boat : m_boats) {
+        if (!classes.contains(boat.klasse))
+            classes << boat.klasse;
+        names[boat.klasse] << boat.name;
+    }
+    QStringList lines;
+    for (const QString& klasse : std::as_const(classes)) {
+        const QStringList& own = names[klasse];
+        QString longest;
+        for (const QString& name : own)
+            longest = name.size() > longest.size() ? name : longest;
+        lines << klasse;
+        for (int k = 0; k < std::min<int>(kLeadersPerClass, int(own.size())); ++k)
+            lines << QStringLiteral("  %1. %2  888.8 sm").arg(k + 1).arg(longest);
+    }
+    return lines;
+}
+
+// The largest zoom at which every fix of the chosen time and every gate fits the room the
+// clock and the standings leave; where even the smallest zoom is too large, the map is drawn
+// larger and scaled down into the frame.
 void RaceVideo::frameTheRace()
 {
-    double south = 90, north = -90, west = 180, east = -180;
+    MapProjection plane;
+    plane.setZoom(kMinZoom);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
     auto include = [&](double lat, double lng) {
-        south = std::min(south, lat);
-        north = std::max(north, lat);
-        west = std::min(west, lng);
-        east = std::max(east, lng);
+        const QPointF p = plane.tileForCoordinate(lat, lng) * kTileSize;
+        left = any ? std::min(left, p.x()) : p.x();
+        right = any ? std::max(right, p.x()) : p.x();
+        top = any ? std::min(top, p.y()) : p.y();
+        bottom = any ? std::max(bottom, p.y()) : p.y();
+        any = true;
     };
     for (const Ship* ship : std::as_const(m_race.ships)) {
         for (const StoredFix& fix : ship->track.fixes()) {
@@ -103,22 +139,42 @@ void RaceVideo::frameTheRace()
         include(g.first.lat, g.first.lng);
         include(g.second.lat, g.second.lng);
     }
-    if (south > north)
+    // room for the hulls and their labels at the edges
+    constexpr double kMargin = 40.0;
+    const QSizeF extent(right - left, bottom - top);
+    m_layout = videoLayout(m_settings.size, longestStandings(), kClockSample,
+                           extent + QSizeF(kMargin, kMargin));
+    if (!any)
         return;
-    m_karte->latitude = (south + north) / 2;
-    m_karte->longitude = (west + east) / 2;
+
+    const QRectF room = m_layout.mapRoom;
     int zoom = kMinZoom;
     for (int z = kMaxZoom; z > kMinZoom; --z) {
-        m_karte->setZoom(z);
-        const QPointF a = m_karte->tileForCoordinate(north, west) * kTileSize;
-        const QPointF b = m_karte->tileForCoordinate(south, east) * kTileSize;
-        if (std::abs(b.x() - a.x()) <= m_settings.size.width() * 0.9
-            && std::abs(b.y() - a.y()) <= m_settings.size.height() * 0.9) {
+        const double grow = std::ldexp(1.0, z - kMinZoom);
+        if (extent.width() * grow + kMargin <= room.width()
+            && extent.height() * grow + kMargin <= room.height()) {
             zoom = z;
             break;
         }
     }
+    const double grow = std::ldexp(1.0, zoom - kMinZoom);
+    m_scale = std::max({ 1.0, (extent.width() * grow + kMargin) / std::max(room.width(), 1.0),
+                         (extent.height() * grow + kMargin) / std::max(room.height(), 1.0) });
+    const QSize drawn(int(std::ceil(m_settings.size.width() * m_scale)),
+                      int(std::ceil(m_settings.size.height() * m_scale)));
+    m_karte->resize(drawn);
     m_karte->setZoom(zoom);
+    // the course's middle goes to the middle of the room
+    const QPointF middle = QPointF((left + right) / 2, (top + bottom) / 2) * grow / kTileSize;
+    const QPointF shift = (room.center() * m_scale - QPointF(drawn.width(), drawn.height()) / 2)
+        / kTileSize;
+    m_karte->latitude = m_karte->latitudeFromTile(middle.y() - shift.y());
+    m_karte->longitude = m_karte->longitudeFromTile(middle.x() - shift.x());
+}
+
+QPointF RaceVideo::framePixel(double lat, double lng) const
+{
+    return QPointF(m_karte->getPixelPosForCoordinates(lng, lat)) / m_scale;
 }
 
 void RaceVideo::placeShips()
@@ -138,6 +194,8 @@ QImage RaceVideo::frame(int k)
         if (!ship->hasFixes || ship->fixCount <= 0)
             continue;
         const std::optional<TrackFix> position = ship->positionAt(t);
+        // the video marks no boat stale; a finished one shows it
+        ship->updateState(m_race.courseLines, m_race.von, t, std::numeric_limits<int>::max());
         if (position) {
             ship->current = position;
             ship->replayTime = t;
@@ -158,9 +216,8 @@ QImage RaceVideo::frame(int k)
 void RaceVideo::drawOverlay(QPainter& painter, int t)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const int h = m_settings.size.height();
     QFont font = painter.font();
-    font.setPixelSize(std::max(10, h / 45));
+    font.setPixelSize(m_layout.fontPx);
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int line = metrics.height();
@@ -174,7 +231,7 @@ void RaceVideo::drawOverlay(QPainter& painter, int t)
     painter.setPen(Qt::black);
     painter.drawText(clockBox, Qt::AlignCenter, clock);
 
-    if (m_standings.course().isEmpty())
+    if (m_standings.course().isEmpty() || m_layout.standings.isEmpty())
         return;
     // rows come in overall order; each class gets its leaders under its name, in class order
     QStringList classes;
@@ -210,6 +267,13 @@ void RaceVideo::drawOverlay(QPainter& painter, int t)
 VideoResult exportRaceVideo(Regatta& race, const VideoSettings& settings, const QString& path,
                             const VideoProgress& progress, QString* problem)
 {
+    const bool anyFix = std::any_of(race.ships.cbegin(), race.ships.cend(),
+                                    [](const Ship* ship) { return !ship->track.isEmpty(); });
+    if (!anyFix) {
+        // a video of no boat would be one frame of 1970
+        *problem = QStringLiteral("race \"%1\" has no fixes").arg(race.name);
+        return VideoResult::NoFixes;
+    }
     RaceVideo video(race, settings);
     if (video.wantedFrames() > kMaxVideoFrames) {
         *problem = QStringLiteral("a video of %1 frames is too long (at most %2): choose a "

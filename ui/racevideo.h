@@ -2,6 +2,7 @@
 
 #include "race/standings.h"
 #include "ui/maphost.h"
+#include "ui/videolayout.h"
 
 #include <QImage>
 #include <QSize>
@@ -40,6 +41,9 @@ public:
     qint64 wantedFrames() const { return m_wantedFrames; }
     int timeOfFrame(int k) const;
     QImage frame(int k);
+    // Where a position lands in the frame, and the largest box the standings take there.
+    QPointF framePixel(double lat, double lng) const;
+    QRect standingsBox() const { return m_layout.standings; }
 
     // MapHost
     bool mapDownloadsEnabled() const override { return false; }
@@ -55,6 +59,7 @@ public:
 
 private:
     void frameTheRace();
+    QStringList longestStandings() const;
     void drawOverlay(QPainter& painter, int t);
 
     Regatta& m_race;
@@ -65,9 +70,12 @@ private:
     Karte* m_karte = nullptr;
     Standings m_standings;
     QVector<StandingsBoat> m_boats;
+    VideoLayout m_layout;
+    double m_scale = 1.0; // the map is drawn this much larger than the frame, then scaled down
 };
 
-enum class VideoResult { Done, Cancelled, Failed };
+// NoFixes: the race has no fix to show; nothing is written.
+enum class VideoResult { Done, Cancelled, Failed, NoFixes };
 
 // After each frame: frames done and in all; false cancels.
 using VideoProgress = std::function<bool(int done, int total)>;

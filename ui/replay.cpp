@@ -4,6 +4,7 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/safefile.h"
+#include "race/timetext.h"
 #include "ui/karte.h"
 
 #include <QBuffer>
@@ -44,8 +45,8 @@ Replay::Replay(Karte* karte, QObject* parent)
     m_playButton->setIconSize(QPixmap(QStringLiteral("img/playbutton.png")).size());
     m_playButton->setToolTip(QStringLiteral("Animation starten"));
     m_clockLabel->setObjectName(QStringLiteral("uhrzeit"));
-    m_clockLabel->setText(
-        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    m_clockLabel->setText(localTimeText(QDateTime::currentSecsSinceEpoch(),
+                                        QStringLiteral("dd.MM.yyyy hh:mm")));
     connect(m_timeSlider, &QSlider::valueChanged, this, &Replay::setUhrzeit);
     connect(m_playButton, &QPushButton::clicked, this, &Replay::animOnOff);
     connect(m_animTimer, &QTimer::timeout, this, &Replay::animationTick);
@@ -90,9 +91,8 @@ void Replay::setUhrzeit(int tstamp)
     int t = tstamp;
     if (t == 0)
         t = m_timeSlider->value();
-    const QDateTime moment = t == 0 ? QDateTime::currentDateTime()
-                                    : QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime);
-    const QString text = moment.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    const QString text = localTimeText(t == 0 ? QDateTime::currentSecsSinceEpoch() : t,
+                                       QStringLiteral("dd.MM.yyyy hh:mm"));
     // the frame shows the map as it stood when the new time arrived
     if (m_capturing)
         captureFrame(t);
@@ -103,7 +103,7 @@ void Replay::setUhrzeit(int tstamp)
             if (!ship->hasFixes || ship->fixCount <= 0)
                 continue;
             const std::optional<TrackFix> position = ship->positionAt(t);
-            ship->fixAge = fixAgeAt(*ship->displayTrack, t, m_staleSeconds);
+            ship->updateState(m_regatta->courseLines, m_regatta->von, t, m_staleSeconds);
             if (position) {
                 ship->current = position;
                 ship->replayTime = t;

@@ -1,5 +1,7 @@
 #include "ui/standingsmodel.h"
 
+#include "race/timetext.h"
+
 #include "race/standingscsv.h"
 
 #include <QDateTime>
@@ -164,8 +166,8 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
         if (row.finishedAt) {
             if (sort)
                 return *row.finishedAt;
-            return QDateTime::fromSecsSinceEpoch(qint64(*row.finishedAt + 0.5), Qt::LocalTime)
-                .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            return localTimeText(qint64(*row.finishedAt + 0.5),
+                                 QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         }
         if (sort)
             return QVariant();
@@ -181,6 +183,9 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
 
 QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == Vmc)
+        return QStringLiteral("Annäherung ans Ziel in den 30 Minuten bis zur neuesten Position "
+                              "des Boots zur gezeigten Zeit, in Knoten");
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     static const char* const titles[ColumnCount]

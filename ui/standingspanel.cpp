@@ -3,9 +3,11 @@
 #include "race/gatetable.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/timetext.h"
 #include "ui/standingsmodel.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
@@ -140,17 +142,22 @@ void StandingsPanel::refresh()
     }
     m_headline->setText(
         QStringLiteral("Rangliste am %1")
-            .arg(QDateTime::fromSecsSinceEpoch(m_time, Qt::LocalTime)
-                     .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+            .arg(localTimeText(m_time, QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
     const QVector<StandingsRow> rows = standingsAt(m_time);
     m_rankById.clear();
     for (const StandingsRow& row : rows)
         m_rankById.insert(row.id, row.rank);
     QHash<int, QString> staleAge;
     if (m_regatta) {
+        QSet<int> finished;
+        for (const StandingsRow& row : rows) {
+            if (row.status == BoatStatus::Finished)
+                finished.insert(row.id);
+        }
+        // a finished boat has no more to report
         for (const Ship* ship : std::as_const(m_regatta->ships)) {
             const FixAge age = fixAgeAt(ship->track, m_time, m_staleSeconds);
-            if (age.known && age.stale)
+            if (age.known && age.stale && !finished.contains(ship->id))
                 staleAge.insert(ship->id, fixAgeText(age.seconds));
         }
     }

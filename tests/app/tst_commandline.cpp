@@ -140,6 +140,8 @@ void TestCommandLine::initTestCase()
 {
     const QString binary = qEnvironmentVariable("MARIVO_BUILD_DIR") + QStringLiteral("/marivo");
     QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    // boat 5 hops from gate to gate at up to 220 kn, far beyond the glitch limit
+    qputenv("MARIVO_MAX_SPEED_KN", "1000");
     m_store = std::make_unique<FreshStore>();
     QVERIFY(m_store->created);
     QVERIFY(insertShip(6, "ORC", "1", "Jugo", "Marko Kovač"));
@@ -374,6 +376,8 @@ void TestCommandLine::exportVideo_data()
                                   << QByteArray("unknown race");
     QTest::newRow("too many frames") << race + QStringList { "--speed", "0.001" } << "x.mp4" << 2
                                      << QByteArray("a video of 975000001 frames is too long");
+    QTest::newRow("race without fixes") << QStringList { "--race", "Ohne Kurs" } << "x.mp4" << 2
+                                        << QByteArray("race \"Ohne Kurs\" has no fixes");
     QTest::newRow("speed without export") << QStringList { "--standings", "--speed", "600" }
                                           << QString() << 2
                                           << QByteArray("--speed goes with --export-video, not with --standings");

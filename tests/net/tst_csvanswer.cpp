@@ -152,8 +152,27 @@ void TestCsvAnswer::positionLine_data()
 
     QTest::newRow("fix") << "43.514450;15.918583;1302905880;231.5;7.4" << true << 43.51445
                          << 15.918583 << 1302905880 << 231.5;
-    QTest::newRow("other fields not numbers read 0")
-        << "x;;1302905880;z;" << true << 0.0 << 0.0 << 1302905880 << 0.0;
+    // a position that cannot be one is dropped like a bad time, never stored at 0°N 0°E
+    QTest::newRow("position not numbers")
+        << "x;;1302905880;z;" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("latitude nan") << "nan;15.9;1302905880;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("longitude inf") << "43.5;inf;1302905880;10;7" << false << 0.0 << 0.0 << 0
+                                   << 0.0;
+    QTest::newRow("latitude empty") << ";15.9;1302905880;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("latitude 999") << "999;999;1302905880;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("latitude beyond the pole")
+        << "-90.0001;15.9;1302905880;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("longitude beyond 180")
+        << "43.5;180.5;1302905880;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
+    QTest::newRow("pole and date line are positions")
+        << "-90;180;1302905880;10;7" << true << -90.0 << 180.0 << 1302905880 << 10.0;
+    // a course that is none leaves the fix without one: its leg gives it
+    QTest::newRow("course not a number")
+        << "43.5;15.9;1302905880;z;" << true << 43.5 << 15.9 << 1302905880 << kNoOwnCourse;
+    QTest::newRow("course beyond 360")
+        << "43.5;15.9;1302905880;400;7" << true << 43.5 << 15.9 << 1302905880 << kNoOwnCourse;
+    QTest::newRow("course 360 is north")
+        << "43.5;15.9;1302905880;360;7" << true << 43.5 << 15.9 << 1302905880 << 0.0;
     // a line without a usable time would be stored as 1970 and asked for again
     QTest::newRow("time with trailing letter")
         << "43.5;15.9;1302905880x;10;7" << false << 0.0 << 0.0 << 0 << 0.0;
@@ -200,14 +219,21 @@ void TestCsvAnswer::fleetLine_data()
     QTest::newRow("adjacent separators keep an empty field")
         << "Cruiser|5||12|Jugo||Ana|#00ff00||10" << true
         << QStringList { "Cruiser", "12", "Jugo", "", "Ana", "#00ff00" } << 5 << 10;
-    QTest::newRow("all fields empty")
-        << "|||||||||" << true << QStringList { "", "", "", "", "", "" } << 0 << 0;
+    QTest::newRow("texts empty") << "|3||||||||4" << true
+                                 << QStringList { "", "", "", "", "", "" } << 3 << 4;
     QTest::newRow("blanks are kept")
         << " ORC 2 |7||1| Bura ||||| 21 " << true
         << QStringList { " ORC 2 ", "1", " Bura ", "", "", "" } << 7 << 21;
-    QTest::newRow("bad numbers read 0")
-        << "ORC 1|7a||1|Bura||||x|2147483648" << true
-        << QStringList { "ORC 1", "1", "Bura", "", "", "" } << 0 << 0;
+    // boat 0 of event 0 would be stored where no request reaches it
+    QTest::newRow("all fields empty") << "|||||||||" << false << QStringList {} << 0 << 0;
+    QTest::newRow("bad numbers")
+        << "ORC 1|7a||1|Bura||||x|2147483648" << false << QStringList {} << 0 << 0;
+    QTest::newRow("boat id 0") << "ORC 1|0||1|Bura||||x|21" << false << QStringList {} << 0 << 0;
+    QTest::newRow("negative boat id")
+        << "ORC 1|-7||1|Bura||||x|21" << false << QStringList {} << 0 << 0;
+    QTest::newRow("event id 0") << "ORC 1|7||1|Bura||||x|0" << false << QStringList {} << 0 << 0;
+    QTest::newRow("event id not whole")
+        << "ORC 1|7||1|Bura||||x|21.5" << false << QStringList {} << 0 << 0;
     QTest::newRow("separator in name gives 11 fields")
         << "ORC 1|1101||7|Bura|Jugo|JK|Ivo|#e63b2e||21" << false << QStringList {} << 0 << 0;
     QTest::newRow("nine fields") << "ORC 1|1101||7|Bura|JK|Ivo|#e63b2e|21" << false

@@ -97,9 +97,13 @@ void TestTrackClient::positionAnswer_data()
     QTest::newRow("empty answer") << QByteArray() << QList<int> {} << kVon2011 << 0;
     QTest::newRow("repeated time dropped")
         << kLine1 + n + kLine1Again + n + kLine2 + n << QList<int> { kT1, kT2 } << kT2 << 2;
-    // the since-time is the newest fix and never moves back
+    // no fix older than the newest one is stored: the track never goes back in time
     QTest::newRow("same time with another between")
-        << kLine1 + n + kLine2 + n + kLine1Again + n << QList<int> { kT1, kT2, kT1 } << kT2 << 3;
+        << kLine1 + n + kLine2 + n + kLine1Again + n << QList<int> { kT1, kT2 } << kT2 << 2;
+    QTest::newRow("older fix after newer")
+        << kLine2 + n + kLine1 + n << QList<int> { kT2 } << kT2 << 1;
+    QTest::newRow("position nan dropped")
+        << kLine1 + n + "nan;15.2;1302906600;91;0.5" + n << QList<int> { kT1 } << kT1 << 1;
     QTest::newRow("last line with time 0")
         << kLine1 + n + kLine2 + n + kLineTime0 + n << QList<int> { kT1, kT2 } << kT2 << 2;
     QTest::newRow("time with a letter")
@@ -162,7 +166,7 @@ void TestTrackClient::answerAddsToStoredFixes()
 {
     const int t0 = kT1 - 600;
     Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1", kT1),
-                fixSql(7, 21, t0, 43.0, 15.5), fixSql(7, 21, kT1, 43.1, 15.5) });
+                fixSql(7, 21, t0, 43.0, 15.2), fixSql(7, 21, kT1, 43.1, 15.2) });
     f.server.script("getPosition.php", ScriptedReply::ok(kLine2 + "\n"));
     f.open(120, 21);
     Ship* boat = f.boat(7);
@@ -183,7 +187,7 @@ void TestTrackClient::answerAddsToStoredFixes()
     f.window->replay()->setUhrzeit(t0 + 150);
     QVERIFY(boat->current.has_value());
     QVERIFY2(std::abs(boat->current->lat - 43.0250229849) < 1e-6
-                 && std::abs(boat->current->lng - 15.5) < 1e-6,
+                 && std::abs(boat->current->lng - 15.2) < 1e-6,
              qPrintable(QStringLiteral("at %1, %2")
                             .arg(boat->current->lat, 0, 'f', 7)
                             .arg(boat->current->lng, 0, 'f', 7)));

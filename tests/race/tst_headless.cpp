@@ -7,6 +7,7 @@
 #include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/storedfleet.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -42,6 +43,8 @@ class TestHeadless : public QObject {
 private slots:
     void loadsRaceFromStore();
     void fetchesMissingFixes();
+    void leavesOutImpossibleFixesAndGlitches_data();
+    void leavesOutImpossibleFixesAndGlitches();
 };
 
 void TestHeadless::loadsRaceFromStore()
@@ -97,6 +100,58 @@ void TestHeadless::fetchesMissingFixes()
     QCOMPARE(boat->lastget, kFix2);
     QCOMPARE(dumpRows(QStringLiteral("SELECT ship_id, tstamp FROM track ORDER BY tstamp")),
              QStringList({ "5|1270460000", "5|1270460600" }));
+}
+
+void TestHeadless::leavesOutImpossibleFixesAndGlitches_data()
+{
+    QTest::addColumn<QByteArray>("maxSpeed"); // MARIVO_MAX_SPEED_KN, empty: unset
+    QTest::addColumn<QList<int>>("kept"); // times of the fixes drawn and reckoned
+
+    const QList<int> good { kFix1, kFix2, kFix2 + 600 };
+    QTest::newRow("default: a 36 kn leg counts") << QByteArray() << good;
+    QTest::newRow("not a number: the default") << QByteArray("fast") << good;
+    // the last leg (6 nm in 10 min from fix 2, not from the spike) is faster than allowed
+    QTest::newRow("slower boats") << QByteArray("30") << QList<int> { kFix1, kFix2 };
+}
+
+// A stored race with an impossible fix and a GPS spike 500 nm away and back: both stay in the
+// store and out of the track, and the fix after the spike is measured from the one before it.
+void TestHeadless::leavesOutImpossibleFixesAndGlitches()
+{
+    QFETCH(QByteArray, maxSpeed);
+    QFETCH(QList<int>, kept);
+    if (maxSpeed.isEmpty())
+        qunsetenv("MARIVO_MAX_SPEED_KN");
+    else
+        qputenv("MARIVO_MAX_SPEED_KN", maxSpeed);
+
+    FreshStore store;
+    QVERIFY(runFixtureSql({ shipRow(5, "A", "1"), fixRow(5, kFix1, 43.1), fixRow(5, kFix1 + 200, 999),
+                            fixRow(5, kFix2, 43.15), fixRow(5, kFix2 + 100, 51.53),
+                            fixRow(5, kFix2 + 600, 43.25),
+                            QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, "
+                                           "lng) VALUES (5, 10, %1, NULL, NULL)")
+                                .arg(kFix1 + 100) }));
+    TrackClient client;
+    Regatta race(&client, 88, 10);
+    race.selectRegatta(race.findEntry(10, 88));
+    Ship* boat = race.ships.first();
+    QList<int> times;
+    for (const StoredFix& fix : boat->track.fixes())
+        times.append(fix.time);
+    QCOMPARE(times, kept);
+    QCOMPARE(boat->fixCount, kept.size());
+
+    // the command-line exports read the same fixes
+    const StoredFleet fleet = readStoredFleet(10);
+    QVERIFY(fleet.ok);
+    times.clear();
+    for (const StoredFix& fix : fleet.boats.first().track->fixes())
+        times.append(fix.time);
+    QCOMPARE(times, kept);
+
+    QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")), QStringList { "6" });
+    qunsetenv("MARIVO_MAX_SPEED_KN");
 }
 
 int main(int argc, char** argv)

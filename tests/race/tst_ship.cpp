@@ -7,7 +7,8 @@ Q_DECLARE_METATYPE(TrackFix)
 
 namespace {
 
-TrackFix fixAt(int time, double lat, double lng, double course = 0.0)
+// A fix as read from the store has no course of its own.
+TrackFix fixAt(int time, double lat, double lng, double course = kNoCourse)
 {
     TrackFix f;
     f.time = time;
@@ -45,7 +46,7 @@ private slots:
     void figures();
     void positionAt_data();
     void positionAt();
-    void positionAtWritesLastCourse();
+    void positionOnFixHasLegSpeed();
     void positionDoesNotDependOnEarlierQuestions_data();
     void positionDoesNotDependOnEarlierQuestions();
     void emptyTrackHasNoPosition();
@@ -101,12 +102,14 @@ void TestShip::positionAt_data()
     QTest::addColumn<TrackFix>("expected"); // index: fixes before the position
     QTest::addColumn<bool>("speedChanges");
 
+    // a stored fix, then one from the server with a course of its own
     const QList<TrackFix> two { fixAt(1000, 43.0, 16.0), fixAt(1600, 43.01, 16.0, 123.0) };
     // five fixes loaded from the store, heading east
     QList<TrackFix> five;
     for (int i = 0; i < 5; ++i)
         five << fixAt(1000 + 600 * i, 43.0, 16.0 + 0.01 * i);
     const QList<TrackFix> one { fixAt(1000, 43.0, 16.0, 45.0) };
+    const QList<TrackFix> oneStored { fixAt(1000, 43.0, 16.0) };
     // due east along a parallel the great circle starts a little north of east
     const double eastward = 89.996590008211;
 
@@ -119,10 +122,11 @@ void TestShip::positionAt_data()
         << two << 2 << 1450 << indexed(fixAt(1450, 43.0075068955, 16.0, 0.0), 1) << true;
     QTest::newRow("before the first fix extends the first leg")
         << two << 2 << 700 << indexed(fixAt(700, 42.9949954030, 16.0, 0.0), 1) << true;
-    QTest::newRow("exactly the last fix, course from the previous fix")
-        << two << 2 << 1600 << indexed(fixAt(1600, 43.01, 16.0, 0.0), 1) << false;
+    // a boat on a fix sails at the speed of the leg that ends there
+    QTest::newRow("exactly the last fix keeps the server's course")
+        << two << 2 << 1600 << indexed(fixAt(1600, 43.01, 16.0, 123.0), 1) << true;
     QTest::newRow("after the last fix") << two << 2 << 9999
-                                        << indexed(fixAt(1600, 43.01, 16.0, 0.0), 1) << false;
+                                        << indexed(fixAt(1600, 43.01, 16.0, 123.0), 1) << true;
     // halfway between fix 3 and fix 4; the meridian radius makes it overshoot a little
     QTest::newRow("interpolated in a longer track")
         << five << 5 << 3100 << indexed(fixAt(3100, 43.0000001088, 16.0350045970, eastward), 4)
@@ -130,20 +134,27 @@ void TestShip::positionAt_data()
     QTest::newRow("a quarter into the last leg of a longer track")
         << five << 5 << 2950 << indexed(fixAt(2950, 43.0000000817, 16.0325022985, eastward), 4)
         << true;
-    QTest::newRow("exactly fix 1 keeps its stored course")
-        << five << 5 << 1600 << indexed(fixAt(1600, 43.0, 16.01, 0.0), 1) << false;
-    QTest::newRow("exactly fix 2") << five << 5 << 2200
-                                   << indexed(fixAt(2200, 43.0, 16.02, 0.0), 2) << false;
-    QTest::newRow("exactly fix 3") << five << 5 << 2800
-                                   << indexed(fixAt(2800, 43.0, 16.03, 0.0), 3) << false;
+    // a stored fix has no course: it is not north at 0 kn, but on its leg
+    QTest::newRow("exactly the first stored fix is on the leg after it")
+        << five << 5 << 1000 << indexed(fixAt(1000, 43.0, 16.0, eastward), 1) << true;
+    QTest::newRow("exactly stored fix 1 takes the leg ending there")
+        << five << 5 << 1600 << indexed(fixAt(1600, 43.0, 16.01, eastward), 1) << true;
+    QTest::newRow("exactly stored fix 2") << five << 5 << 2200
+                                          << indexed(fixAt(2200, 43.0, 16.02, eastward), 2) << true;
+    QTest::newRow("exactly stored fix 3") << five << 5 << 2800
+                                          << indexed(fixAt(2800, 43.0, 16.03, eastward), 3) << true;
+    QTest::newRow("after the last stored fix")
+        << five << 5 << 9999 << indexed(fixAt(3400, 43.0, 16.04, eastward), 4) << true;
     QTest::newRow("one fix, earlier time")
         << one << 1 << 500 << indexed(fixAt(1000, 43.0, 16.0, 45.0), 0) << false;
     QTest::newRow("one fix, same time")
         << one << 1 << 1000 << indexed(fixAt(1000, 43.0, 16.0, 45.0), 0) << false;
     QTest::newRow("one fix, later time")
         << one << 1 << 5000 << indexed(fixAt(1000, 43.0, 16.0, 45.0), 0) << false;
+    QTest::newRow("one stored fix has no leg: north")
+        << oneStored << 1 << 1000 << indexed(fixAt(1000, 43.0, 16.0, 0.0), 0) << false;
     QTest::newRow("fix count below two gives the last fix")
-        << five << 1 << 1300 << indexed(fixAt(3400, 43.0, 16.04, eastward), 4) << false;
+        << five << 1 << 1300 << indexed(fixAt(3400, 43.0, 16.04, eastward), 4) << true;
 }
 
 void TestShip::positionAt()
@@ -169,15 +180,19 @@ void TestShip::positionAt()
     QCOMPARE(ship.speed != 7.5, speedChanges);
 }
 
-void TestShip::positionAtWritesLastCourse()
+void TestShip::positionOnFixHasLegSpeed()
 {
     Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
-    loadTrack(ship, { fixAt(1000, 43.0, 16.0), fixAt(1600, 43.0, 16.01, 0.0) }, 2);
+    loadTrack(ship, { fixAt(1000, kA.lat, kA.lng), fixAt(1600, kB.lat, kB.lng) }, 2);
 
-    ship.positionAt(5000);
-    // the icon of a boat standing at its newest fix points along its last leg
-    QVERIFY(std::abs(ship.track.fix(1).course - 89.99659) < 1e-5);
-    QCOMPARE(ship.track.fix(0).course, 0.0);
+    // the label of a boat standing at its newest fix shows the speed of its last leg
+    ship.positionAt(1600);
+    QVERIFY2(std::abs(ship.speed - 3.6024274) < 1e-6, qPrintable(QString::number(ship.speed)));
+    ship.speed = 0.0;
+    ship.positionAt(1000);
+    QVERIFY2(std::abs(ship.speed - 3.6024274) < 1e-6, qPrintable(QString::number(ship.speed)));
+    // the stored fixes stay without a course of their own
+    QVERIFY(std::isnan(ship.track.fix(1).course));
 }
 
 void TestShip::positionDoesNotDependOnEarlierQuestions_data()

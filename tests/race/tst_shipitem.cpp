@@ -346,7 +346,8 @@ void TestShipItem::staleBoatIsHollowWithItsAge()
     ship.fixAge = fixAgeAt(ship.track, 2000 + 3600, kDefaultStaleSeconds);
     replayTo(ship, 2000 + 3600, view.projection);
     QCOMPARE(render(ship).pixelColor(395, 292), kBoatColour);
-    QCOMPARE(ship.labelText(), QStringLiteral("0.0"));
+    // standing at its newest fix, the boat shows the speed of the leg that ended there
+    QCOMPARE(ship.labelText(), QStringLiteral("43.5"));
 }
 
 void TestShipItem::hiddenBoatIsPlacedButNotDrawn()

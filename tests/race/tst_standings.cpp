@@ -54,6 +54,8 @@ private slots:
     void trackReusedByAnotherBoat_data();
     void trackReusedByAnotherBoat();
     void replayGivesFreshFigures();
+    void vmcWindowEndsAtNewestFix_data();
+    void vmcWindowEndsAtNewestFix();
     void markPassedByDistance_data();
     void markPassedByDistance();
     void csvNumbers_data();
@@ -83,9 +85,18 @@ void TestStandings::passings_data()
     QTest::newRow("fix exactly on the start, then through")
         << "42.95 15.05 0; 43.0 15.05 600; 43.05 15.05 1200" << QList<double> { 600.0 }
         << QList<int> { 1 } << 0;
-    QTest::newRow("on the start from the other side")
-        << "43.05 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double> { 600.0 }
-        << QList<int> { 1 } << 0;
+    // the start counts toward the course, the finish from the course side only
+    QTest::newRow("on the start from the course side, then away")
+        << "43.05 15.05 0; 43.0 15.05 600; 42.95 15.05 1200" << QList<double>() << QList<int>()
+        << 0;
+    QTest::newRow("crosses the start backwards, then forwards")
+        << "43.05 15.05 0; 42.95 15.05 600; 43.05 15.05 1200"
+        << QList<double> { 899.87793402399416 } << QList<int> { 2 } << 0;
+    QTest::newRow("crosses the finish backwards, then forwards")
+        << "42.95 15.05 0; 43.05 15.05 600; 43.15 15.05 1200; 43.25 15.3 1800; "
+           "43.25 15.05 2400; 43.15 15.05 3000; 43.25 15.05 3600"
+        << QList<double> { 299.87793402399416, 899.877506195967, 3299.8770769682187 }
+        << QList<int> { 1, 2, 6 } << 0;
     QTest::newRow("two fixes on the start, then through")
         << "42.95 15.05 0; 43.0 15.02 600; 43.0 15.05 900; 43.05 15.05 1200"
         << QList<double> { 600.0 } << QList<int> { 1 } << 0;
@@ -426,6 +437,32 @@ void TestStandings::replayGivesFreshFigures()
                      qPrintable(at));
         }
     }
+}
+
+void TestStandings::vmcWindowEndsAtNewestFix_data()
+{
+    QTest::addColumn<int>("time");
+    QTest::newRow("at the newest fix") << 2400;
+    QTest::newRow("ten minutes after it") << 3000;
+    // the newest fix is 30 minutes or more before the time asked for
+    QTest::newRow("half an hour after it") << 4200;
+    QTest::newRow("a day after it") << 2400 + 86400;
+}
+
+// The 30 minutes run back from the boat's newest fix, not from the time asked for.
+void TestStandings::vmcWindowEndsAtNewestFix()
+{
+    QFETCH(int, time);
+    Track racer;
+    addFixes(racer, "42.95 15.05 0; 43.05 15.05 600; 43.06 15.05 1200; 43.07 15.05 1800; "
+                    "43.08 15.05 2400");
+    Standings standings;
+    standings.setCourse(handCourse());
+    const StandingsRow row = standings.boatAt({ 11, "A", "1", "Racer", "S1", &racer }, time);
+    QCOMPARE(row.status, BoatStatus::Racing);
+    QVERIFY(row.vmcKn);
+    // over the fixes at 600 and 2400
+    QVERIFY2(qAbs(*row.vmcKn - 3.602427429089916) < 1e-6, qPrintable(QString::number(*row.vmcKn)));
 }
 
 void TestStandings::courseWithoutGates()

@@ -173,8 +173,9 @@ struct World {
                      .arg(id)
                      .arg(kEvent)
                      .arg(kT0));
+            // where the answers' fixes lie: a boat that jumped there would be a GPS glitch
             exec(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
-                                "VALUES (%1, %2, %3, 43.5, 15.5)")
+                                "VALUES (%1, %2, %3, 43.1, 15.1)")
                      .arg(id)
                      .arg(kEvent)
                      .arg(kT0));

@@ -1,4 +1,5 @@
 #include "net/csvanswer.h"
+#include "race/course.h"
 #include "race/gatetable.h"
 #include "race/geodesy.h"
 #include "tools/coast/coast.h"
@@ -61,6 +62,8 @@ private slots:
     void fixes();
     void gatesInOrder_data();
     void gatesInOrder();
+    void finishedAsTheViewerReckons_data();
+    void finishedAsTheViewerReckons();
     void liveRace();
     void atSea_data();
     void atSea();
@@ -181,26 +184,28 @@ void TestTrackd::fixes()
             for (int i = 0; i < boat.fixes.size(); ++i) {
                 const SimFix& fix = boat.fixes[i];
                 QVERIFY2(fix.time >= race.von && fix.time <= race.bis, qPrintable(who));
-                QVERIFY2(fix.knots >= 5.0 && fix.knots <= 12.0, qPrintable(who));
+                // at rest in the harbour once finished
+                const bool moored = boat.finishTime > 0 && fix.time > boat.finishTime
+                    && fix.knots == 0.0;
+                QVERIFY2(moored || (fix.knots >= 5.0 && fix.knots <= 12.0), qPrintable(who));
                 QVERIFY2(fix.course >= 0.0 && fix.course < 360.0, qPrintable(who));
                 if (i == 0)
                     continue;
                 const SimFix& before = boat.fixes[i - 1];
-                const bool finishing = boat.finishTime > 0 && i == boat.fixes.size() - 1;
-                if (!finishing)
-                    QCOMPARE(fix.time - before.time, Simulation::kFixInterval);
-                QVERIFY2(fix.time > before.time, qPrintable(who));
+                QCOMPARE(fix.time - before.time, Simulation::kFixInterval);
                 // the chord is never longer than the path sailed
                 const double knots = knotsBetween(before, fix);
                 QVERIFY2(knots <= 12.0 + kKnotsSlack,
                     qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
                 // on a straight stretch the chord is the path
-                if (std::abs(fix.course - before.course) < 0.5 && fix.knots == before.knots)
+                if (std::abs(fix.course - before.course) < 0.5 && fix.knots == before.knots
+                    && fix.knots > 0.0)
                     QVERIFY2(knots >= 5.0 - kKnotsSlack,
                         qPrintable(who + QStringLiteral(": %1 kn").arg(knots)));
             }
             if (boat.finishTime > 0)
-                QCOMPARE(boat.fixes.last().time, boat.finishTime);
+                QVERIFY2(boat.fixes.last().time > boat.finishTime && boat.fixes.last().knots == 0.0,
+                         qPrintable(who + QStringLiteral(" does not come to rest")));
             else
                 QVERIFY(boat.fixes.last().time > race.bis - Simulation::kFixInterval);
         }
@@ -237,10 +242,58 @@ void TestTrackd::gatesInOrder()
                 QVERIFY2(i < boat.fixes.size(),
                     qPrintable(who + QStringLiteral(" misses gate %1").arg(g + 1)));
             }
+            // moored in the harbour, beyond the finish line
             const SimFix& last = boat.fixes.last();
-            QVERIFY(distanceToGateKm({ last.lat, last.lng }, gates.last()) < 0.01);
+            QVERIFY(distanceToGateKm({ last.lat, last.lng }, gates.last()) < 2.5);
             QVERIFY(
                 distanceToGateKm({ boat.fixes[0].lat, boat.fixes[0].lng }, gates.first()) < 0.01);
+        }
+    }
+}
+
+void TestTrackd::finishedAsTheViewerReckons_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("default seed") << kSeed;
+    QTest::newRow("seed 1") << quint32(1);
+    QTest::newRow("seed 99") << quint32(99);
+}
+
+// Every boat that reaches the finish is finished for the viewer too, with the fixes as the
+// server sends them: the line lies between two fixes, never on one, and the boat sails on
+// beyond it and comes to rest.
+void TestTrackd::finishedAsTheViewerReckons()
+{
+    QFETCH(quint32, seed);
+    const Simulation simulation(seed, 1700000400);
+    for (const SimRace& race : simulation.races()) {
+        const Course course(courseGates(race.eventId, race.taskId));
+        const TrackService service(simulation, TrackService::kDefaultVersion, false);
+        for (const SimBoat& boat : race.boats) {
+            const QString who = QStringLiteral("race %1 boat %2").arg(race.eventId).arg(boat.id);
+            QVERIFY2(boat.finishTime > 0, qPrintable(who + QStringLiteral(" did not finish")));
+            QUrlQuery query(positionPath(race.eventId, race.taskId, boat.id, race.von - 1)
+                                .section(QLatin1Char('?'), 1));
+            Track track;
+            for (const PositionLine& line : parsePositionAnswer(
+                     service.answer(QStringLiteral("/neuest/api/getPosition.php"), query, 0).body))
+                track.addFix(line.time, line.lat, line.lng, line.course);
+            QCOMPARE(track.size(), boat.fixes.size());
+            CourseProgress progress;
+            progress.update(course, track, race.von);
+            const std::optional<double> finished = progress.finishedBy(course, track.size() - 1);
+            QVERIFY2(finished, qPrintable(who + QStringLiteral(" not finished, %1 of %2 gates")
+                                                   .arg(progress.passings().size())
+                                                   .arg(course.size())));
+            const int before = track.lastAtOrBefore(int(std::floor(*finished)));
+            QVERIFY2(before >= 0 && before + 1 < track.size()
+                         && track.fix(before).time < *finished
+                         && *finished < track.fix(before + 1).time,
+                     qPrintable(who + QStringLiteral(" finishes on a fix")));
+            QVERIFY2(std::abs(*finished - boat.finishTime) < 60.0,
+                     qPrintable(who + QStringLiteral(" at %1, not %2")
+                                          .arg(*finished, 0, 'f', 0)
+                                          .arg(boat.finishTime)));
         }
     }
 }
@@ -409,7 +462,8 @@ void TestTrackd::positionsAfterSince()
         QCOMPARE(lines[i].split(u';').at(0).toString(), QString::number(fix.lat, 'f', 6));
         QCOMPARE(lines[i].split(u';').at(1).toString(), QString::number(fix.lng, 'f', 6));
         QVERIFY(line.course >= 0.0 && line.course < 360.0);
-        QVERIFY(line.extra >= 5.0 && line.extra <= 12.0);
+        // 0 only at rest in the harbour after the finish
+        QVERIFY(fix.knots == 0.0 ? line.extra == 0.0 : line.extra >= 5.0 && line.extra <= 12.0);
     }
 }
 

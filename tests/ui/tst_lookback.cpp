@@ -30,6 +30,7 @@ class TestLookBack : public QObject {
 private slots:
     void gpxFromMenu();
     void videoFromMenu();
+    void videoOfRaceWithoutFixes();
 };
 
 void TestLookBack::gpxFromMenu()
@@ -110,6 +111,25 @@ void TestLookBack::videoFromMenu()
     action->trigger();
     QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Video exportieren"));
+}
+
+void TestLookBack::videoOfRaceWithoutFixes()
+{
+    RaceFixture f;
+    f.addBoat({ 1, "A", "1", "#ff0000", true, false, {} });
+    f.start();
+    QAction* action = f.action(f.window->fileMenu(), QStringLiteral("Video exportieren..."));
+    QVERIFY(action);
+    const QString path = f.dir.filePath(QStringLiteral("leer.mp4"));
+    f.window->setVideoPathChooser([path] { return path; });
+    const int boxesBefore = f.recorder.messages.size();
+
+    action->trigger();
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
+    QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Video exportieren"));
+    QVERIFY2(f.recorder.messages.last().text.contains(QStringLiteral("keine Positionen")),
+             qPrintable(f.recorder.messages.last().text));
 }
 
 QTEST_MAIN(TestLookBack)

@@ -14,8 +14,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QDateTimeEdit>
 #include <QtTest>
 #include <cerrno>
+#include <ctime>
 
 Q_DECLARE_METATYPE(QList<RegattaEntry>)
 
@@ -167,10 +169,23 @@ void TestRaceEditor::dialogKeepsTheEntry()
     QCOMPARE(read.von, race.von);
     QCOMPARE(read.bis, race.bis);
     QVERIFY(read.showCompleteTracks);
+    // June: the offset in force then, whatever the date today
+    QCOMPARE(dialog.zoneText(), QStringLiteral("Ortszeit, CEST (UTC+02:00)"));
     bool zoneShown = false;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
-        zoneShown = zoneShown || label->text().startsWith(QStringLiteral("Ortszeit"));
+        zoneShown = zoneShown || label->text() == dialog.zoneText();
     QVERIFY(zoneShown);
+
+    // a race across the clock change, then one in winter
+    auto* start = dialog.findChildren<QDateTimeEdit*>().value(0);
+    QVERIFY(start);
+    start->setDateTime(QDateTime::fromSecsSinceEpoch(1288400000));
+    auto* end = dialog.findChildren<QDateTimeEdit*>().value(1);
+    end->setDateTime(QDateTime::fromSecsSinceEpoch(1288600000));
+    QCOMPARE(dialog.zoneText(),
+             QStringLiteral("Ortszeit, Start CEST (UTC+02:00), Ende CET (UTC+01:00)"));
+    start->setDateTime(QDateTime::fromSecsSinceEpoch(1288500000));
+    QCOMPARE(dialog.zoneText(), QStringLiteral("Ortszeit, CET (UTC+01:00)"));
 }
 
 void TestRaceEditor::editActiveRace()
@@ -364,6 +379,9 @@ void TestRaceEditor::raceFromServer()
 
 int main(int argc, char** argv)
 {
+    // a zone with summer time, whatever the machine's
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     useClosedServers();
     return runWidgetTest<TestRaceEditor>(argc, argv, __FILE__);
 }

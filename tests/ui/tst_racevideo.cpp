@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 
 #include "race/regatta.h"
+#include "race/ship.h"
 #include "ui/racevideo.h"
 
 #include <QDir>
@@ -107,6 +108,8 @@ private slots:
     void decodesAgain();
     void cancelLeavesNoFile();
     void unwritableFile();
+    void framesWholeCourse_data();
+    void framesWholeCourse();
 
 private:
     std::unique_ptr<FreshStore> m_store;
@@ -213,6 +216,48 @@ void TestRaceVideo::unwritableFile()
         &problem);
     QCOMPARE(result, VideoResult::Failed);
     QVERIFY2(problem.contains(QStringLiteral("cannot write")), qPrintable(problem));
+}
+
+void TestRaceVideo::framesWholeCourse_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("standings"); // a standings box must be drawn at this size
+    QTest::newRow("default") << QSize(1280, 720) << true;
+    QTest::newRow("small") << QSize(642, 362) << true;
+    QTest::newRow("tiny") << QSize(160, 90) << false;
+    QTest::newRow("smallest allowed") << QSize(16, 16) << false;
+    QTest::newRow("upright") << QSize(360, 640) << true;
+    QTest::newRow("strip") << QSize(1600, 200) << true;
+}
+
+// Every gate of the course and every fix lies in the frame, and none under the standings.
+void TestRaceVideo::framesWholeCourse()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, standings);
+    VideoSettings settings;
+    settings.size = size;
+    RaceVideo video(*m_race, settings);
+    QCOMPARE(video.frame(0).size(), size);
+    const QRect box = video.standingsBox();
+    if (standings)
+        QVERIFY(!box.isEmpty());
+    const QRectF frame(QPointF(0, 0), QSizeF(size));
+    auto check = [&](double lat, double lng, const QString& what) {
+        const QPointF p = video.framePixel(lat, lng);
+        const QString where = QStringLiteral("%1 at %2, %3").arg(what).arg(p.x()).arg(p.y());
+        QVERIFY2(frame.contains(p), qPrintable(where + QStringLiteral(" outside the frame")));
+        QVERIFY2(!QRectF(box).contains(p), qPrintable(where + QStringLiteral(" under the standings")));
+    };
+    for (const GateSpec& spec : std::as_const(m_race->course)) {
+        const GateGeometry g = gateGeometry(spec);
+        check(g.first.lat, g.first.lng, spec.name);
+        check(g.second.lat, g.second.lng, spec.name);
+    }
+    for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const StoredFix& fix : ship->track.fixes())
+            check(fix.lat, fix.lng, ship->name);
+    }
 }
 
 int main(int argc, char** argv)

@@ -25,8 +25,10 @@ constexpr int kLatest = kT0 + 3000;
 
 QString localText(int t)
 {
+    // the clock names its zone
     return QDateTime::fromSecsSinceEpoch(qint64(t) + kZoneOffset, Qt::UTC)
-        .toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+               .toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+        + QStringLiteral(" IST");
 }
 
 // Boat 1 (red) sails east through the map centre, boat 2 (blue) north along a meridian,
@@ -125,9 +127,9 @@ void TestReplay::raceWithoutFixes()
 
     // the clock at 0 shows the wall clock, which may pass a minute boundary meanwhile
     w.replay()->captureOnOff();
-    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm 'IST'"));
     w.replay()->setUhrzeit(0);
-    const QString after = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    const QString after = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm 'IST'"));
     QVERIFY2(w.replay()->clockLabel()->text() == before || w.replay()->clockLabel()->text() == after,
              qPrintable(w.replay()->clockLabel()->text()));
     QVERIFY(QFileInfo(QStringLiteral("movie/scene.0.jpg")).isFile());

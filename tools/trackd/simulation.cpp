@@ -177,6 +177,22 @@ LatLng alongGate(const GateGeometry& gate, double f)
     return interpolate(gate.first, gate.second, f);
 }
 
+// Reports a finished boat sends at rest in the harbour.
+constexpr int kHarbourReports = 2;
+
+// Where a boat that crosses the finish at `crossing`, coming from `from`, moors: straight on
+// beyond the line, off the land, at least one report interval at the slowest speed away.
+LatLng harbourBeyond(const LatLng& from, const LatLng& crossing, const Sea& sea)
+{
+    const double bearing = geoBearing(from, crossing);
+    for (const double km : { 2.0, 1.8 }) {
+        const LatLng harbour = geoDestination(crossing, km, bearing);
+        if (sea.clear(crossing, harbour))
+            return harbour;
+    }
+    return geoDestination(crossing, 1.8, bearing);
+}
+
 QString colourFor(int index, int eventId)
 {
     return QColor::fromHsv((index * 12 + eventId * 5) % 360, 210, 230).name();
@@ -216,6 +232,7 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
     }
 
     QVector<RoutePoint> route;
+    LatLng finishCrossing;
     auto sailTo = [&](const LatLng& target, bool waypoint, double knots, double wind) {
         if (route.isEmpty()) {
             route.append({ target, 0.0, waypoint });
@@ -277,6 +294,13 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         for (const LatLng& waypoint : waypoints)
             sailTo(waypoint, true, legKnots, legWind.at(g));
         sailTo(crossing, false, legKnots, legWind.at(g));
+        if (onwards)
+            continue;
+        // the finish: the last leg goes on through the crossing into the harbour, so the line
+        // lies between two reports, never on one
+        const LatLng from = route[route.size() - 2].pos;
+        route.last().pos = harbourBeyond(from, crossing, sea);
+        finishCrossing = crossing;
     }
 
     // Each leg takes whole report intervals at a speed near the planned one, so the boat
@@ -292,8 +316,14 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
         route[i].knots = std::clamp(nm / (intervals * intervalHours), kMinKnots, kMaxKnots);
         reached.append(reached.last() + intervals * Simulation::kFixInterval);
     }
-    const int finish = reached.last();
-    boat.finishTime = finish <= race.bis ? finish : 0;
+    // the moment the last leg, sailed at an even speed, meets the finish line
+    const int last = int(route.size()) - 2;
+    const double toLine = geoDistance(route[last].pos, finishCrossing);
+    const double legKm = geoDistance(route[last].pos, route[last + 1].pos);
+    const int finish = reached[last]
+        + int(std::lround((reached[last + 1] - reached[last]) * (legKm > 0 ? toLine / legKm : 1.0)));
+    const int moored = reached.last();
+    boat.finishTime = moored + kHarbourReports * Simulation::kFixInterval <= race.bis ? finish : 0;
 
     auto fixAt = [&](int time, int segment) {
         const RoutePoint& a = route[segment];
@@ -309,14 +339,20 @@ void sail(SimBoat& boat, const BoatClass& boatClass, const SimRace& race,
 
     int segment = 0;
     for (int t = race.von; t <= race.bis; t += Simulation::kFixInterval) {
-        if (boat.finishTime > 0 && t >= boat.finishTime)
+        if (boat.finishTime > 0 && t > moored) {
+            // moored in the harbour: a few reports at rest, then the transponder is off
+            for (int k = 0; k < kHarbourReports; ++k) {
+                SimFix rest = boat.fixes.last();
+                rest.time += Simulation::kFixInterval;
+                rest.knots = 0.0;
+                boat.fixes.append(rest);
+            }
             break;
+        }
         while (segment + 2 < route.size() && reached[segment + 1] <= t)
             ++segment;
         boat.fixes.append(fixAt(t, segment));
     }
-    if (boat.finishTime > 0)
-        boat.fixes.append(fixAt(boat.finishTime, route.size() - 2));
 }
 
 SimRace makeRace(int eventId, int taskId, const char* name, int von, int bis, int nameOffset,
