@@ -103,7 +103,8 @@ int runGpxExport(const QString& raceName, const QString& boatList, const QString
     if (!chooseBoats(fleet.boats, boatList, &problem))
         return failCommand(problem);
     const QByteArray gpx
-        = gpxDocument(raceName, fleet.boats, raceCourse(entry->id, entry->eventId, entry->taskId));
+        = gpxDocument(raceName, fleet.boats, raceCourse(entry->id, entry->eventId, entry->taskId),
+                      fleet.colours);
     if (!writeOutput(output, gpx, &problem))
         return failCommand(problem);
     return 0;

@@ -20,6 +20,37 @@ void writePoint(QXmlStreamWriter& xml, const QString& element, double lat, doubl
     xml.writeAttribute(QStringLiteral("lon"), degrees(lng));
 }
 
+// Garmin's names with the colours GPS programs draw them in
+struct NamedColour {
+    const char* name;
+    QRgb rgb;
+};
+constexpr NamedColour kGarminColours[] = {
+    { "Black", 0x000000 },     { "DarkRed", 0x800000 },   { "DarkGreen", 0x008000 },
+    { "DarkYellow", 0x808000 }, { "DarkBlue", 0x000080 },  { "DarkMagenta", 0x800080 },
+    { "DarkCyan", 0x008080 },  { "LightGray", 0xc0c0c0 }, { "DarkGray", 0x808080 },
+    { "Red", 0xff0000 },       { "Green", 0x00ff00 },     { "Yellow", 0xffff00 },
+    { "Blue", 0x0000ff },      { "Magenta", 0xff00ff },   { "Cyan", 0x00ffff },
+    { "White", 0xffffff },
+};
+
+void writeTrackColour(QXmlStreamWriter& xml, const QColor& colour)
+{
+    if (!colour.isValid())
+        return;
+    xml.writeStartElement(QStringLiteral("extensions"));
+    xml.writeStartElement(kGarminGpxNamespace, QStringLiteral("TrackExtension"));
+    xml.writeTextElement(kGarminGpxNamespace, QStringLiteral("DisplayColor"),
+                         garminDisplayColour(colour));
+    xml.writeEndElement();
+    xml.writeStartElement(kGpxStyleNamespace, QStringLiteral("line"));
+    // hexBinary of three bytes, without the '#'
+    xml.writeTextElement(kGpxStyleNamespace, QStringLiteral("color"),
+                         colour.name(QColor::HexRgb).mid(1).toUpper());
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
 QString description(const StandingsBoat& boat)
 {
     return QStringLiteral("Klasse: %1, Segelnummer: %2, Skipper: %3")
@@ -28,8 +59,26 @@ QString description(const StandingsBoat& boat)
 
 } // namespace
 
+QString garminDisplayColour(const QColor& colour)
+{
+    const QRgb rgb = colour.rgb();
+    const NamedColour* nearest = nullptr;
+    int nearestDistance = 0;
+    for (const NamedColour& named : kGarminColours) {
+        const int dr = qRed(rgb) - qRed(named.rgb);
+        const int dg = qGreen(rgb) - qGreen(named.rgb);
+        const int db = qBlue(rgb) - qBlue(named.rgb);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (!nearest || distance < nearestDistance) {
+            nearest = &named;
+            nearestDistance = distance;
+        }
+    }
+    return QString::fromLatin1(nearest->name);
+}
+
 QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& boats,
-                       const QList<GateSpec>& gates)
+                       const QList<GateSpec>& gates, const QHash<int, QColor>& colours)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
@@ -40,12 +89,18 @@ QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& bo
     xml.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
     xml.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
                        QStringLiteral("xsi"));
+    xml.writeNamespace(kGarminGpxNamespace, QStringLiteral("gpxx"));
+    xml.writeNamespace(kGpxStyleNamespace, QStringLiteral("gpx_style"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
     xml.writeAttribute(QStringLiteral("creator"), QStringLiteral("Marivo"));
     xml.writeAttribute(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
                        QStringLiteral("schemaLocation"),
                        QStringLiteral("http://www.topografix.com/GPX/1/1 "
-                                      "http://www.topografix.com/GPX/1/1/gpx.xsd"));
+                                      "http://www.topografix.com/GPX/1/1/gpx.xsd "
+                                      "http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
+                                      "http://www8.garmin.com/xmlschemas/GpxExtensionsv3.xsd "
+                                      "http://www.topografix.com/GPX/gpx_style/0/2 "
+                                      "http://www.topografix.com/GPX/gpx_style/0/2/gpx_style.xsd"));
 
     xml.writeStartElement(QStringLiteral("metadata"));
     xml.writeTextElement(QStringLiteral("name"), raceName);
@@ -77,6 +132,7 @@ QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& bo
         xml.writeStartElement(QStringLiteral("trk"));
         xml.writeTextElement(QStringLiteral("name"), boat.name);
         xml.writeTextElement(QStringLiteral("desc"), description(boat));
+        writeTrackColour(xml, colours.value(boat.id));
         xml.writeStartElement(QStringLiteral("trkseg"));
         if (boat.track) {
             QVector<StoredFix> fixes = boat.track->fixes();

@@ -27,6 +27,9 @@ StoredFleet readStoredFleet(int regattaId)
         boat.startnr = row.startnr;
         boat.name = row.name;
         boat.skipper = row.skipper;
+        const QColor colour = QColor::fromString(row.farbe);
+        if (colour.isValid())
+            fleet.colours.insert(row.id, colour);
         fleet.boats.append(boat);
     });
     if (ships == fleetstore::ReadResult::Failed)

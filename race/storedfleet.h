@@ -3,6 +3,8 @@
 #include "race/standings.h"
 #include "race/track.h"
 
+#include <QColor>
+#include <QHash>
 #include <deque>
 
 // A race's boats and their fixes as the store holds them, read without building the race
@@ -10,6 +12,7 @@
 struct StoredFleet {
     std::deque<Track> tracks; // the boats' tracks point in here
     QVector<StandingsBoat> boats; // in fleet-list order
+    QHash<int, QColor> colours; // by boat id; none where the store holds no readable colour
     bool ok = false; // false: the store could not be read
 
     // Time of the newest fix of any boat; 0 without fixes.

@@ -710,10 +710,14 @@ void MainWindow::exportGpx()
     if (path.isEmpty())
         return;
     QVector<StandingsBoat> boats;
-    for (const Ship* ship : std::as_const(m_regatta->ships))
+    QHash<int, QColor> colours;
+    for (const Ship* ship : std::as_const(m_regatta->ships)) {
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
-    const QByteArray gpx = gpxDocument(m_regatta->name, boats, m_regatta->course);
+        if (ship->color.isValid())
+            colours.insert(ship->id, ship->color);
+    }
+    const QByteArray gpx = gpxDocument(m_regatta->name, boats, m_regatta->course, colours);
     QString reason;
     if (writeFileSafely(path, gpx, &reason))
         return;

@@ -3,8 +3,8 @@
 #include "app/notify.h"
 #include "race/regatta.h"
 #include "race/ship.h"
-#include "store/safefile.h"
 #include "race/timetext.h"
+#include "store/safefile.h"
 #include "ui/karte.h"
 
 #include <QBuffer>
@@ -27,6 +27,12 @@ namespace {
 
 constexpr int kFrameMs = 30;
 constexpr qint64 kLongestTickMs = 1000;
+
+// at live speed or slower the minutes hardly move: the clock shows seconds
+bool showsSeconds(const PlaybackSpeed& speed)
+{
+    return qint64(speed.raceSeconds) * 1000 <= speed.wallMs;
+}
 
 } // namespace
 
@@ -74,8 +80,10 @@ void Replay::setSpeedIndex(int index)
     m_speedIndex = index;
     m_clock.setSpeed(playbackSpeeds().at(index));
     m_speedBox->setCurrentIndex(index);
-    if (changed)
+    if (changed) {
+        m_clockLabel->setText(clockText(m_clockTime));
         emit speedChanged(index);
+    }
 }
 
 void Replay::setTimeRange(int minimum, int maximum)
@@ -91,8 +99,8 @@ void Replay::setUhrzeit(int tstamp)
     int t = tstamp;
     if (t == 0)
         t = m_timeSlider->value();
-    const QString text = localTimeText(t == 0 ? QDateTime::currentSecsSinceEpoch() : t,
-                                       QStringLiteral("dd.MM.yyyy hh:mm"));
+    m_clockTime = t;
+    const QString text = clockText(t);
     // the frame shows the map as it stood when the new time arrived
     if (m_capturing)
         captureFrame(t);
@@ -122,6 +130,15 @@ void Replay::setUhrzeit(int tstamp)
     }
     if (!m_animating)
         emit focusMapRequested();
+}
+
+QString Replay::clockText(int t) const
+{
+    // the clock names its zone
+    return localTimeText(t == 0 ? QDateTime::currentSecsSinceEpoch() : t,
+                         showsSeconds(playbackSpeeds().at(m_speedIndex))
+                             ? QStringLiteral("dd.MM.yyyy hh:mm:ss")
+                             : QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
 void Replay::animOnOff()

@@ -68,6 +68,8 @@ signals:
 
 private:
     void moveBy(qint64 seconds);
+    // the clock label's text for replay time t (0: now)
+    QString clockText(int t) const;
 
     Karte* m_karte = nullptr;
     QPointer<Regatta> m_regatta;
@@ -78,6 +80,7 @@ private:
     QComboBox* m_speedBox = nullptr;
     ReplayClock m_clock;
     int m_speedIndex = kDefaultSpeedIndex;
+    int m_clockTime = 0; // what the clock label shows; 0: the wall clock
     std::function<qint64()> m_elapsed;
     qint64 m_lastTickMs = 0;
     int m_staleSeconds = kDefaultStaleSeconds;

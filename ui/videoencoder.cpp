@@ -13,6 +13,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace {
+
+// What players assume of an untagged stream: BT.709 from HD sizes on, BT.601 below
+bool isHdSize(const QSize& size)
+{
+    return size.width() >= 1280 || size.height() > 576;
+}
+
+} // namespace
+
 struct VideoEncoder::State {
     QString path;
     QString partPath; // equals path where a pipe or device is written directly
@@ -105,6 +115,13 @@ bool VideoEncoder::open(const QString& path, const QSize& size, int fps)
     s.codec->framerate = AVRational { fps, 1 };
     s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
     s.codec->gop_size = fps * 2;
+    // the frames are sRGB: its primaries and transfer are BT.709's; the matrix is the one
+    // the scaler below converts with, into the limited ("tv") range
+    const bool hd = isHdSize(size);
+    s.codec->color_primaries = AVCOL_PRI_BT709;
+    s.codec->color_trc = AVCOL_TRC_BT709;
+    s.codec->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    s.codec->color_range = AVCOL_RANGE_MPEG;
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
         s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
@@ -124,7 +141,11 @@ bool VideoEncoder::open(const QString& path, const QSize& size, int fps)
     rc = avio_open(&s.format->pb, part.constData(), AVIO_FLAG_WRITE);
     if (rc < 0)
         return fail(QStringLiteral("cannot write %1").arg(path), rc);
-    rc = avformat_write_header(s.format, nullptr);
+    // the index goes in front of the frames, so that a web player can start at once
+    AVDictionary* muxerOptions = nullptr;
+    av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+    rc = avformat_write_header(s.format, &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (rc < 0)
         return fail(QStringLiteral("cannot write %1").arg(path), rc);
     s.headerWritten = true;
@@ -140,6 +161,10 @@ bool VideoEncoder::open(const QString& path, const QSize& size, int fps)
                               size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
                               nullptr);
     if (!s.scaler)
+        return fail(QStringLiteral("cannot convert the frames to YUV"));
+    const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    // full-range RGB in, limited-range YUV out
+    if (sws_setColorspaceDetails(s.scaler, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16) < 0)
         return fail(QStringLiteral("cannot convert the frames to YUV"));
     return true;
 }

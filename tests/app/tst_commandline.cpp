@@ -326,11 +326,14 @@ void TestCommandLine::exportGpx()
     QXmlStreamReader xml(&gpx);
     QStringList names;
     int points = 0;
+    int colours = 0; // every boat of the fixture is stored red
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("trkpt"))
             ++points;
+        if (xml.name() == QLatin1String("DisplayColor") && xml.readElementText() == "Red")
+            ++colours;
         if (xml.name() == QLatin1String("trk")) {
             xml.readNextStartElement();
             names << xml.readElementText();
@@ -338,6 +341,7 @@ void TestCommandLine::exportGpx()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(names, tracks);
+    QCOMPARE(colours, tracks.size());
     // boat 38's fixes stay out, as in the fleet list
     QCOMPARE(points, tracks.size() == 5 ? int(std::size(kFixes)) - 2 : 24 + 7);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the real marivo binary under Xvfb against our tracking and tile servers.
-# First start from an empty working directory, then a second start with both servers gone.
+# First start from an empty working directory, then a second start with both servers gone,
+# then a start on the race the server runs now, taken in and opened as ./run --live does.
 set -euo pipefail
 src=$1
 build=$2
@@ -75,4 +76,27 @@ grep -q "Initialisierung" "$tmp/second.log" && fail "database created again"
 # the offline replay puts boats on the map: the screenshot must hold more than tiles and grey
 colours=$(convert "$tmp/second.png" -format %k info:)
 [ "$colours" -ge 50 ] || fail "offline screenshot looks empty ($colours colours)"
+echo "live race"
+MARIVO_TRACKING_URL=$(start_server "$build/tools/trackd/marivo-trackd" "$tmp/live.log" --live)
+MARIVO_TILE_URL=$(start_server "$build/tools/tiled/marivo-tiled" "$tmp/tiled2.log" \
+    --coast "$src/data/coast/adriatic.txt")
+IFS='|' read -r live_name live_from live_to \
+    < <(curl -fsS "$MARIVO_TRACKING_URL/neuest/api/race.php?rg=21&wf=120")
+(cd "$work" && "$build/marivo" --add-race "$live_name" --event 21 --task 120 \
+    --from "$live_from" --to "$live_to") || fail "live race not taken in"
+"$src/scripts/remember-race" 21 120
+grep -q '^eventId=21$' "$conf" && grep -q '^taskId=120$' "$conf" || fail "live race not remembered"
+grep -q '^geomMainwindow=' "$conf" || fail "remembering the race lost the other settings"
+live_expected=$(server_fix_count "$MARIVO_TRACKING_URL" 21 120 "$live_from")
+[ "$live_expected" -ge 100 ] || fail "the live race holds only $live_expected fixes"
+MARIVO_EXPECT_EVENT=21 MARIVO_EXPECT_FIXES=$live_expected \
+    xvfb-run -n $((200 + RANDOM % 700)) -a -s "-screen 0 1280x860x24" \
+    "$src/scripts/run-headless" "$build/marivo" "$work" "$tmp/live.png" >"$tmp/live-run.log" 2>&1 \
+    || { cat "$tmp/live-run.log"; fail "live start did not close cleanly"; }
+live_fixes=$(sqlite3 "$db" "select count(*) from track where regatta_id=21")
+echo "live race: $live_fixes fixes stored, the server held $live_expected"
+[ "$live_fixes" -ge "$live_expected" ] || fail "the live race's fixes were not fetched"
+grep -q '^eventId=21$' "$conf" || fail "the live race was not the one shown"
+[ "$(sqlite3 "$db" "select count(*) from track where regatta_id=10")" = "$fixes" ] \
+    || fail "the live start changed the 2010 race"
 echo "1 passed, 0 failed"

@@ -1,5 +1,6 @@
 // GPX of a race read back as another GPS program would read it: the tracks, their points in
-// time order with UTC times, the boats' texts escaped, the gates as waypoints and a route.
+// time order with UTC times, the boats' texts escaped, the gates as waypoints and a route, each
+// track's colour in the two extensions other programs read, and the whole file valid GPX 1.1.
 #include "support/racesupport.h"
 #include "support/testsupport.h"
 
@@ -8,7 +9,10 @@
 #include "race/storedfleet.h"
 #include "race/track.h"
 
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -24,6 +28,8 @@ struct ReadTrack {
     QString name;
     QString desc;
     QVector<ReadPoint> points;
+    QString displayColor; // Garmin track extension
+    QString lineColor; // GPX style extension
 };
 
 struct ReadGpx {
@@ -42,13 +48,35 @@ ReadGpx readGpx(const QByteArray& data)
     QXmlStreamReader xml(data);
     const QString ns = QStringLiteral("http://www.topografix.com/GPX/1/1");
     QString parent;
+    int extensionDepth = 0; // inside <extensions>, where other namespaces may appear
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement() && extensionDepth > 0)
+            --extensionDepth;
         if (!xml.isStartElement())
             continue;
+        if (extensionDepth > 0) {
+            ++extensionDepth;
+            const QString name = xml.name().toString();
+            if (parent != QLatin1String("trk") || gpx.tracks.isEmpty())
+                continue;
+            if (xml.namespaceUri() == kGarminGpxNamespace && name == QLatin1String("DisplayColor")) {
+                gpx.tracks.last().displayColor = xml.readElementText();
+                --extensionDepth;
+            } else if (xml.namespaceUri() == kGpxStyleNamespace
+                       && name == QLatin1String("color")) {
+                gpx.tracks.last().lineColor = xml.readElementText();
+                --extensionDepth;
+            }
+            continue;
+        }
         if (xml.namespaceUri() != ns)
             return gpx;
         const QString name = xml.name().toString();
+        if (name == QLatin1String("extensions")) {
+            extensionDepth = 1;
+            continue;
+        }
         if (name == QLatin1String("gpx")) {
             gpx.version = xml.attributes().value(QStringLiteral("version")).toString();
         } else if (name == QLatin1String("name") || name == QLatin1String("desc")
@@ -92,6 +120,9 @@ private slots:
     void boatTexts();
     void fixesInTimeOrder();
     void storedRaceReadBack();
+    void trackColours_data();
+    void trackColours();
+    void validGpx11();
 };
 
 void TestGpxExport::boatTexts_data()
@@ -164,7 +195,8 @@ void TestGpxExport::storedRaceReadBack()
     const StoredFleet fleet = readStoredFleet(10);
     QVERIFY(fleet.ok);
     const QList<GateSpec> gates = courseGates(10, 88);
-    const ReadGpx gpx = readGpx(gpxDocument(QStringLiteral("Siroccata 2010"), fleet.boats, gates));
+    const ReadGpx gpx = readGpx(
+        gpxDocument(QStringLiteral("Siroccata 2010"), fleet.boats, gates, fleet.colours));
     QVERIFY(gpx.ok);
     QCOMPARE(gpx.tracks.size(), 2);
     QCOMPARE(gpx.tracks[0].name, QStringLiteral("Jugo"));
@@ -174,6 +206,10 @@ void TestGpxExport::storedRaceReadBack()
     QCOMPARE(gpx.tracks[0].points[1].lat, 43.97);
     QCOMPARE(gpx.tracks[1].points.size(), 1);
     QCOMPARE(gpx.tracks[1].points[0].lng, -15.25);
+    QCOMPARE(gpx.tracks[0].displayColor, QStringLiteral("Red"));
+    QCOMPARE(gpx.tracks[0].lineColor, QStringLiteral("FF0000"));
+    QCOMPARE(gpx.tracks[1].displayColor, QStringLiteral("Green"));
+    QCOMPARE(gpx.tracks[1].lineColor, QStringLiteral("00FF00"));
     QStringList gateNames;
     for (const GateSpec& gate : gates)
         gateNames << gate.name;
@@ -202,6 +238,85 @@ void TestGpxExport::storedRaceReadBack()
                      qPrintable(gateNames.at(k)));
         }
     }
+}
+
+void TestGpxExport::trackColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("displayColor");
+    QTest::addColumn<QString>("lineColor");
+
+    QTest::newRow("named exactly") << QColor(0xff, 0, 0) << "Red" << "FF0000";
+    QTest::newRow("a boat of our server") << QColor::fromHsv(0, 210, 230) << "Red" << "E62929";
+    QTest::newRow("dark shade") << QColor(0x70, 0x08, 0x10) << "DarkRed" << "700810";
+    QTest::newRow("sea blue") << QColor(0xaa, 0xd3, 0xdf) << "LightGray" << "AAD3DF";
+    QTest::newRow("near black") << QColor(0x10, 0x10, 0x18) << "Black" << "101018";
+    QTest::newRow("olive") << QColor(0x90, 0x88, 0x10) << "DarkYellow" << "908810";
+    QTest::newRow("no colour stored") << QColor() << "" << "";
+}
+
+void TestGpxExport::trackColours()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QString, displayColor);
+    QFETCH(QString, lineColor);
+    Track track;
+    track.addFix(1270539000, 43.96, 15.3, 0.0);
+    const StandingsBoat boat { 5, QStringLiteral("ORC"), QStringLiteral("7"),
+                               QStringLiteral("Bora"), QString(), &track };
+    QHash<int, QColor> colours;
+    if (colour.isValid())
+        colours.insert(5, colour);
+    const QByteArray document = gpxDocument(QStringLiteral("R"), { boat }, {}, colours);
+    const ReadGpx gpx = readGpx(document);
+    QVERIFY(gpx.ok);
+    QCOMPARE(gpx.tracks.size(), 1);
+    QCOMPARE(gpx.tracks[0].displayColor, displayColor);
+    QCOMPARE(gpx.tracks[0].lineColor, lineColor);
+    QCOMPARE(document.contains("<extensions>"), colour.isValid());
+}
+
+void TestGpxExport::validGpx11()
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    const QString schema = qEnvironmentVariable("MARIVO_SOURCE_DIR")
+                           + QStringLiteral("/tests/data/gpx/gpx.xsd");
+    QVERIFY2(QFile::exists(schema), qPrintable(schema));
+
+    Track track;
+    track.addFix(1270539000, 43.0, 15.0, 0.0);
+    track.addFix(1270539300, 43.1, -15.1, 0.0);
+    const StandingsBoat coloured { 5, QStringLiteral("ORC & <Open>"), QStringLiteral("7"),
+                                   QStringLiteral("<Bura>"), QStringLiteral("Ivo"), &track };
+    const StandingsBoat plain { 6, QStringLiteral("ORC"), QStringLiteral("8"),
+                                QStringLiteral("Jugo"), QString(), nullptr };
+    const QByteArray document
+        = gpxDocument(QStringLiteral("Siroccata 2010"), { coloured, plain }, courseGates(10, 88),
+                      { { 5, QColor(0x30, 0x80, 0xe0) } });
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // the schema must catch a misplaced element, or a pass below would prove nothing
+    QByteArray misplaced = document;
+    misplaced.replace("<trkseg>", "<trkseg/><desc/><trkseg>");
+    const auto validate = [&](const QByteArray& gpx, const QString& name) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(gpx) != gpx.size())
+            return QStringLiteral("cannot write ") + file.fileName();
+        file.close();
+        QProcess lint;
+        lint.start(xmllint, { QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                              QStringLiteral("--schema"), schema, file.fileName() });
+        if (!lint.waitForFinished(60000))
+            return QStringLiteral("xmllint did not finish");
+        return lint.exitCode() == 0 ? QString()
+                                    : QString::fromLocal8Bit(lint.readAllStandardError());
+    };
+    QVERIFY(!validate(misplaced, QStringLiteral("misplaced.gpx")).isEmpty());
+    const QString problem = validate(document, QStringLiteral("race.gpx"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 int main(int argc, char** argv)

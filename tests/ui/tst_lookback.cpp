@@ -54,6 +54,9 @@ void TestLookBack::gpxFromMenu()
     const QByteArray gpx = file.readAll();
     QCOMPARE(gpx.count("<trk>"), 2);
     QCOMPARE(gpx.count("<trkpt "), 5);
+    // each track in its boat's colour
+    QVERIFY(gpx.contains("<gpxx:DisplayColor>Red</gpxx:DisplayColor>"));
+    QVERIFY(gpx.contains("<gpx_style:color>0000FF</gpx_style:color>"));
     QCOMPARE(f.recorder.messages.size(), boxesBefore);
 
     // a full disk at the last step keeps the file written before

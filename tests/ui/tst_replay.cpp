@@ -23,11 +23,10 @@ constexpr int kZoneOffset = 5 * 3600 + 30 * 60;
 constexpr int kEarliest = kT0;
 constexpr int kLatest = kT0 + 3000;
 
-QString localText(int t)
+QString localText(int t, const QString& format = QStringLiteral("dd.MM.yyyy hh:mm"))
 {
     // the clock names its zone
-    return QDateTime::fromSecsSinceEpoch(qint64(t) + kZoneOffset, Qt::UTC)
-               .toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+    return QDateTime::fromSecsSinceEpoch(qint64(t) + kZoneOffset, Qt::UTC).toString(format)
         + QStringLiteral(" IST");
 }
 
@@ -95,6 +94,8 @@ private slots:
     void raceWithoutFixes();
     void loadedRaceShowsLatestFix();
     void clockMovesEveryBoat();
+    void clockSecondsAtLiveSpeed_data();
+    void clockSecondsAtLiveSpeed();
     void animationStep_data();
     void animationStep();
     void pageUpStepsWithoutAnimation();
@@ -171,6 +172,40 @@ void TestReplay::clockMovesEveryBoat()
     // the map follows boat 2
     QCOMPARE(w.karte()->latitude, f.ship(2)->current->lat);
     QCOMPARE(w.karte()->longitude, f.ship(2)->current->lng);
+}
+
+void TestReplay::clockSecondsAtLiveSpeed_data()
+{
+    QTest::addColumn<int>("speedIndex");
+    QTest::addColumn<QString>("format");
+
+    const QString seconds = QStringLiteral("dd.MM.yyyy hh:mm:ss");
+    const QString minutes = QStringLiteral("dd.MM.yyyy hh:mm");
+    QTest::newRow("live") << 0 << seconds;
+    QTest::newRow("1 min/s") << 1 << minutes;
+    QTest::newRow("5 min 33 s/s") << 2 << minutes;
+    QTest::newRow("1 h/s") << 5 << minutes;
+}
+
+void TestReplay::clockSecondsAtLiveSpeed()
+{
+    QFETCH(int, speedIndex);
+    QFETCH(QString, format);
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    MainWindow& w = *f.window;
+
+    const int t = kT0 + 1017;
+    w.replay()->setUhrzeit(t);
+    // the clock shown changes with the speed, before the next step
+    w.replay()->setSpeedIndex(speedIndex);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(t, format));
+    w.replay()->setUhrzeit(t + 1);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(t + 1, format));
+    // back at the speed of old, minutes again
+    w.replay()->setSpeedIndex(kDefaultSpeedIndex);
+    QCOMPARE(w.replay()->clockLabel()->text(), localText(t + 1));
 }
 
 void TestReplay::animationStep_data()
