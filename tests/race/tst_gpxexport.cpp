@@ -44,8 +44,11 @@ ReadGpx readGpx(const QByteArray& data)
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.namespaceUri() != ns)
-            return gpx;
+        // other programs skip what is in another namespace, as inside <extensions>
+        if (xml.namespaceUri() != ns) {
+            xml.skipCurrentElement();
+            continue;
+        }
         const QString name = xml.name().toString();
         if (name == QLatin1String("gpx")) {
             gpx.version = xml.attributes().value(QStringLiteral("version")).toString();
