@@ -299,6 +299,7 @@ CourseFile readCourseFile(QFile& file, double markRadiusNm)
         return tooLarge();
     return parseCourseFile(data, markRadiusNm);
 }
+
 QByteArray courseCsv(const QList<GateSpec>& gates)
 {
     const auto number = [](double value) { return QString::number(value, 'f', 6); };
