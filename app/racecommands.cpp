@@ -107,7 +107,7 @@ int runImportCourse(const QString& path, const QString& raceName)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failCommand(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const CourseFile course = parseCourseFile(file.readAll());
+    const CourseFile course = readCourseFile(file);
     if (!course.ok())
         return failCommand(QStringLiteral("%1: %2").arg(path, course.message()));
 

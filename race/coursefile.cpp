@@ -1,11 +1,14 @@
 #include "race/coursefile.h"
 
+#include "race/courseparts.h"
 #include "race/csvtext.h"
 
-#include <QHash>
-#include <QXmlStreamReader>
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cmath>
 
-namespace {
+namespace courseparts {
 
 CourseFile failure(int line, const QString& text)
 {
@@ -14,6 +17,134 @@ CourseFile failure(int line, const QString& text)
     file.error = text;
     return file;
 }
+
+QByteArray withoutBom(const QByteArray& data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+}
+
+int firstNonUtf8Line(const QByteArray& data)
+{
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = whole(data); // decoding is lazy: only a QString runs it
+    if (!whole.hasError())
+        return 0;
+    int number = 1;
+    for (qsizetype start = 0; start <= data.size(); ++number) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QStringDecoder line(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = line(QByteArrayView(data).sliced(start, end - start));
+        if (line.hasError())
+            return number;
+        start = end + 1;
+    }
+    return 0;
+}
+
+QString notUtf8()
+{
+    return QStringLiteral("keine UTF-8-Zeichen");
+}
+
+QString tooManyGates()
+{
+    return QStringLiteral("mehr als %1 Tore").arg(kCourseMaxGates);
+}
+
+namespace {
+
+// A finite number within ±limit, or a problem text.
+QString readCoordinate(const QString& text, const QString& what, double limit, double* value)
+{
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    // "nan" and "inf" read as numbers
+    if (!ok || !std::isfinite(*value))
+        return QStringLiteral("%1 „%2“ ist keine Zahl").arg(what, text);
+    if (*value < -limit || *value > limit)
+        return QStringLiteral("%1 %2 liegt außerhalb von ±%3").arg(what, text).arg(limit);
+    return {};
+}
+
+GateSpec gateSpec(const QString& name, double lat1, double lng1, double lat2, double lng2)
+{
+    GateSpec spec;
+    spec.name = name;
+    spec.useMidpoint = true;
+    spec.lat1 = lat1;
+    spec.lng1 = lng1;
+    spec.lat2 = lat2;
+    spec.lng2 = lng2;
+    return spec;
+}
+
+// Closer than a metre: written twice, rounded differently.
+bool onePoint(double lat1, double lng1, double lat2, double lng2)
+{
+    return geoDistance(LatLng { lat1, lng1 }, LatLng { lat2, lng2 }) < 0.001;
+}
+
+} // namespace
+
+QString readPoint(const QString& latText, const QString& lngText, double* lat, double* lng)
+{
+    QString problem = readCoordinate(latText, QStringLiteral("Breite"), 90.0, lat);
+    if (problem.isEmpty())
+        problem = readCoordinate(lngText, QStringLiteral("Länge"), 180.0, lng);
+    return problem;
+}
+
+QString readDistance(const QString& text, double* nm)
+{
+    bool ok = false;
+    *nm = text.toDouble(&ok);
+    if (!ok || !std::isfinite(*nm) || *nm <= 0.0 || *nm > kMaxMarkRadiusNm)
+        return QStringLiteral("Abstand „%1“ ist keine positive Zahl bis %2 sm")
+            .arg(text)
+            .arg(kMaxMarkRadiusNm);
+    return {};
+}
+
+void appendGate(CourseFile& file, const QString& name, double lat1, double lng1, double lat2,
+                double lng2, double markRadiusNm)
+{
+    if (onePoint(lat1, lng1, lat2, lng2))
+        appendMark(file, name, lat1, lng1, std::nullopt, markRadiusNm);
+    else
+        file.gates.append(gateSpec(name, lat1, lng1, lat2, lng2));
+}
+
+void appendMark(CourseFile& file, const QString& name, double lat, double lng,
+                std::optional<double> distanceNm, double markRadiusNm)
+{
+    if (!distanceNm)
+        file.marksWithoutDistance.append(int(file.gates.size()));
+    GateSpec spec = gateSpec(name, lat, lng, lat, lng);
+    spec.markRadiusNm = distanceNm.value_or(markRadiusNm);
+    file.gates.append(spec);
+}
+
+void collapseGates(CourseFile& file, double markRadiusNm)
+{
+    for (int k = 0; k < file.gates.size(); ++k) {
+        GateSpec& gate = file.gates[k];
+        if (gate.markRadiusNm > 0.0 || !onePoint(gate.lat1, gate.lng1, gate.lat2, gate.lng2))
+            continue;
+        gate.markRadiusNm = markRadiusNm;
+        gate.lat2 = gate.lat1;
+        gate.lng2 = gate.lng1;
+        file.marksWithoutDistance.append(k);
+    }
+    std::sort(file.marksWithoutDistance.begin(), file.marksWithoutDistance.end());
+}
+
+} // namespace courseparts
+
+using namespace courseparts;
+
+namespace {
 
 // Splits at commas; a field in double quotes may hold commas and doubled quotes.
 QStringList csvFields(const QString& line)
@@ -59,64 +190,6 @@ QString quotedName(const QString& label)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// A coordinate in range, or a problem text.
-QString readCoordinate(const QString& text, const QString& what, double limit, double* value)
-{
-    bool ok = false;
-    *value = text.toDouble(&ok);
-    if (!ok)
-        return QStringLiteral("%1 „%2“ ist keine Zahl").arg(what, text);
-    if (*value < -limit || *value > limit)
-        return QStringLiteral("%1 %2 liegt außerhalb von ±%3").arg(what, text).arg(limit);
-    return {};
-}
-
-QString readPoint(const QString& latText, const QString& lngText, double* lat, double* lng)
-{
-    QString problem = readCoordinate(latText, QStringLiteral("Breite"), 90.0, lat);
-    if (problem.isEmpty())
-        problem = readCoordinate(lngText, QStringLiteral("Länge"), 180.0, lng);
-    return problem;
-}
-
-GateSpec gateSpec(const QString& name, double lat1, double lng1, double lat2, double lng2)
-{
-    GateSpec spec;
-    spec.name = name;
-    spec.useMidpoint = true;
-    spec.lat1 = lat1;
-    spec.lng1 = lng1;
-    spec.lat2 = lat2;
-    spec.lng2 = lng2;
-    return spec;
-}
-
-GateSpec markSpec(const QString& name, double lat, double lng, double radiusNm)
-{
-    GateSpec spec = gateSpec(name, lat, lng, lat, lng);
-    spec.markRadiusNm = radiusNm;
-    return spec;
-}
-
-struct GpxPoint {
-    QString name;
-    QString type;
-    double lat = 0.0;
-    double lng = 0.0;
-    int line = 0;
-};
-
-QString baseName(const QString& name)
-{
-    return name.left(name.size() - 2).trimmed();
-}
-
-bool endsWithSide(const QString& name, QChar side)
-{
-    return name.size() > 2 && name.at(name.size() - 2) == QLatin1Char(' ')
-        && name.at(name.size() - 1).toUpper() == side;
-}
-
 } // namespace
 
 QString CourseFile::message() const
@@ -124,14 +197,28 @@ QString CourseFile::message() const
     return errorLine > 0 ? QStringLiteral("Zeile %1: %2").arg(errorLine).arg(error) : error;
 }
 
-CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
+void CourseFile::setMarkDistance(double nm)
 {
+    for (int k : std::as_const(marksWithoutDistance))
+        gates[k].markRadiusNm = nm;
+}
+
+CourseFile parseCourseCsv(const QByteArray& raw, double markRadiusNm)
+{
+    const QByteArray data = withoutBom(raw);
+    if (const int line = firstNonUtf8Line(data))
+        return failure(line, notUtf8());
     CourseFile file;
     bool firstLine = true;
-    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const int number = i + 1;
-        const QString line = lines.at(i).trimmed();
+    int number = 0;
+    // line by line: a file of line breaks must not become millions of strings
+    for (qsizetype start = 0; start <= data.size();) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        ++number;
+        const QString line = QString::fromUtf8(data.constData() + start, end - start).trimmed();
+        start = end + 1;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         QStringList fields = csvFields(line);
@@ -142,6 +229,8 @@ CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
         firstLine = false;
         if (header)
             continue;
+        if (file.gates.size() >= kCourseMaxGates)
+            return failure(number, tooManyGates());
         if (fields.size() != 3 && fields.size() != 5 && fields.size() != 6)
             return failure(number,
                            QStringLiteral("%1 Felder, erwartet sind Name, Breite, Länge und für "
@@ -154,140 +243,61 @@ CourseFile parseCourseCsv(const QByteArray& data, double markRadiusNm)
         QString problem = readPoint(fields.at(1), fields.at(2), &lat1, &lng1);
         if (!problem.isEmpty())
             return failure(number, problem);
+        std::optional<double> distance;
+        if (fields.size() == 6 && !fields.at(5).isEmpty()) {
+            double nm = 0.0;
+            problem = readDistance(fields.at(5), &nm);
+            if (!problem.isEmpty())
+                return failure(number, problem);
+            distance = nm;
+        }
         const bool mark = fields.size() == 3 || (fields.at(3).isEmpty() && fields.at(4).isEmpty());
         if (mark) {
-            double radius = markRadiusNm;
-            if (fields.size() == 6 && !fields.at(5).isEmpty()) {
-                bool ok = false;
-                radius = fields.at(5).toDouble(&ok);
-                if (!ok || radius <= 0.0)
-                    return failure(number, QStringLiteral("Abstand „%1“ ist keine positive Zahl")
-                                               .arg(fields.at(5)));
-            }
-            file.gates.append(markSpec(fields.at(0), lat1, lng1, radius));
+            appendMark(file, fields.at(0), lat1, lng1, distance, markRadiusNm);
             continue;
         }
-        if (fields.size() == 6 && !fields.at(5).isEmpty())
-            return failure(number, QStringLiteral("ein Abstand gilt nur für eine Marke"));
         double lat2 = 0.0;
         double lng2 = 0.0;
         problem = readPoint(fields.at(3), fields.at(4), &lat2, &lng2);
         if (!problem.isEmpty())
             return failure(number, problem);
-        file.gates.append(gateSpec(fields.at(0), lat1, lng1, lat2, lng2));
+        if (distance) {
+            if (!onePoint(lat1, lng1, lat2, lng2))
+                return failure(number, QStringLiteral("ein Abstand gilt nur für eine Marke"));
+            appendMark(file, fields.at(0), lat1, lng1, distance, markRadiusNm);
+            continue;
+        }
+        appendGate(file, fields.at(0), lat1, lng1, lat2, lng2, markRadiusNm);
     }
     if (file.gates.isEmpty())
         return failure(0, QStringLiteral("Die Datei enthält kein Tor."));
     return file;
 }
 
-CourseFile parseCourseGpx(const QByteArray& data, double markRadiusNm)
+CourseFile parseCourseFile(const QByteArray& raw, double markRadiusNm)
 {
-    QXmlStreamReader xml(data);
-    QList<GpxPoint> route;
-    QList<GpxPoint> waypoints;
-    bool inFirstRoute = false;
-    bool routeSeen = false;
-    GpxPoint* current = nullptr;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const auto element = xml.name();
-            if (element == QLatin1String("rte")) {
-                inFirstRoute = !routeSeen;
-                routeSeen = true;
-            } else if (element == QLatin1String("rtept") || element == QLatin1String("wpt")) {
-                GpxPoint point;
-                point.line = int(xml.lineNumber());
-                const QString problem
-                    = readPoint(xml.attributes().value(QLatin1String("lat")).toString(),
-                                xml.attributes().value(QLatin1String("lon")).toString(),
-                                &point.lat, &point.lng);
-                if (!problem.isEmpty())
-                    return failure(point.line, problem);
-                if (element == QLatin1String("wpt")) {
-                    waypoints.append(point);
-                    current = &waypoints.last();
-                } else if (inFirstRoute) {
-                    route.append(point);
-                    current = &route.last();
-                } else {
-                    current = nullptr;
-                }
-            } else if (current && element == QLatin1String("name")) {
-                current->name = xml.readElementText().simplified(); // a label: one line
-            } else if (current && element == QLatin1String("type")) {
-                current->type = xml.readElementText().trimmed();
-            }
-        } else if (xml.isEndElement()) {
-            const auto element = xml.name();
-            if (element == QLatin1String("rte"))
-                inFirstRoute = false;
-            else if (element == QLatin1String("rtept") || element == QLatin1String("wpt"))
-                current = nullptr;
-        }
-    }
-    if (xml.hasError())
-        return failure(int(xml.lineNumber()),
-                       QStringLiteral("kein lesbares GPX: %1").arg(xml.errorString()));
-
-    CourseFile file;
-    if (!route.isEmpty()) {
-        for (int i = 0; i < route.size(); ++i) {
-            const GpxPoint& first = route.at(i);
-            const QString name = first.name.isEmpty() ? QStringLiteral("Tor %1").arg(file.gates.size() + 1)
-                                                      : first.name;
-            if (first.type.compare(QLatin1String("mark"), Qt::CaseInsensitive) == 0) {
-                file.gates.append(markSpec(name, first.lat, first.lng, markRadiusNm));
-                continue;
-            }
-            if (i + 1 >= route.size())
-                return failure(first.line, QStringLiteral("Tor „%1“ hat kein zweites Ende").arg(name));
-            const GpxPoint& second = route.at(++i);
-            file.gates.append(gateSpec(endsWithSide(name, QLatin1Char('A')) ? baseName(name) : name,
-                                       first.lat, first.lng, second.lat, second.lng));
-        }
-        return file;
-    }
-
-    // wpt pairs: the gate stands where its A end stands in the file
-    QHash<QString, int> pending; // base name -> index of a gate still missing its B end
-    QHash<QString, int> pendingLine;
-    for (const GpxPoint& point : std::as_const(waypoints)) {
-        if (point.name.isEmpty())
-            return failure(point.line, QStringLiteral("Wegpunkt ohne Namen"));
-        if (endsWithSide(point.name, QLatin1Char('A'))) {
-            const QString base = baseName(point.name);
-            if (pending.contains(base))
-                return failure(point.line, QStringLiteral("„%1“ kommt zweimal vor").arg(point.name));
-            pending.insert(base, int(file.gates.size()));
-            pendingLine.insert(base, point.line);
-            file.gates.append(gateSpec(base, point.lat, point.lng, 0.0, 0.0));
-        } else if (endsWithSide(point.name, QLatin1Char('B'))) {
-            const QString base = baseName(point.name);
-            if (!pending.contains(base))
-                return failure(point.line,
-                               QStringLiteral("„%1“ ohne „%2 A“ davor").arg(point.name, base));
-            GateSpec& gate = file.gates[pending.take(base)];
-            gate.lat2 = point.lat;
-            gate.lng2 = point.lng;
-        } else {
-            file.gates.append(markSpec(point.name, point.lat, point.lng, markRadiusNm));
-        }
-    }
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        return failure(pendingLine.value(it.key()),
-                       QStringLiteral("„%1 A“ ohne „%1 B“").arg(it.key()));
-    if (file.gates.isEmpty())
-        return failure(0, QStringLiteral("Die Datei enthält kein Tor."));
-    return file;
-}
-
-CourseFile parseCourseFile(const QByteArray& data, double markRadiusNm)
-{
+    const QByteArray data = withoutBom(raw);
     if (data.trimmed().startsWith('<'))
         return parseCourseGpx(data, markRadiusNm);
     return parseCourseCsv(data, markRadiusNm);
+}
+
+CourseFile readCourseFile(QFile& file, double markRadiusNm)
+{
+    const auto tooLarge = [] {
+        return failure(0, QStringLiteral("Die Datei ist größer als %1 MB.")
+                              .arg(kCourseFileMaxBytes / (1024 * 1024)));
+    };
+    // a device or a pipe tells no size: read one byte more than allowed and look
+    if (!file.isSequential() && file.size() > kCourseFileMaxBytes)
+        return tooLarge();
+    const QByteArray data = file.read(kCourseFileMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(0, QStringLiteral("Die Datei kann nicht gelesen werden: %1")
+                              .arg(file.errorString()));
+    if (data.size() > kCourseFileMaxBytes)
+        return tooLarge();
+    return parseCourseFile(data, markRadiusNm);
 }
 
 QByteArray courseCsv(const QList<GateSpec>& gates)

@@ -1,5 +1,6 @@
 #include "race/gpxexport.h"
 
+#include "race/coursefile.h"
 #include "race/track.h"
 
 #include <QDateTime>
@@ -117,12 +118,28 @@ QByteArray gpxDocument(const QString& raceName, const QVector<StandingsBoat>& bo
         xml.writeEndElement();
     }
     if (!gates.isEmpty()) {
+        const QString course = QString::fromLatin1(kCourseGpxNamespace);
         xml.writeStartElement(QStringLiteral("rte"));
+        xml.writeNamespace(course, QStringLiteral("marivo"));
         xml.writeTextElement(QStringLiteral("name"), raceName);
         for (int k = 0; k < gates.size(); ++k) {
+            // GPS programs follow the centres; the extension lets the course be read back
             writePoint(xml, QStringLiteral("rtept"), geometry[k].centre.lat,
                        geometry[k].centre.lng);
             xml.writeTextElement(QStringLiteral("name"), gates[k].name);
+            xml.writeStartElement(QStringLiteral("extensions"));
+            if (gates[k].markRadiusNm > 0.0) {
+                xml.writeEmptyElement(course, QStringLiteral("mark"));
+                xml.writeAttribute(QStringLiteral("distance_nm"),
+                                   QString::number(gates[k].markRadiusNm));
+            } else {
+                xml.writeEmptyElement(course, QStringLiteral("gate"));
+                xml.writeAttribute(QStringLiteral("lat1"), degrees(geometry[k].first.lat));
+                xml.writeAttribute(QStringLiteral("lon1"), degrees(geometry[k].first.lng));
+                xml.writeAttribute(QStringLiteral("lat2"), degrees(geometry[k].second.lat));
+                xml.writeAttribute(QStringLiteral("lon2"), degrees(geometry[k].second.lng));
+            }
+            xml.writeEndElement();
             xml.writeEndElement();
         }
         xml.writeEndElement();

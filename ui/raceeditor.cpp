@@ -243,15 +243,18 @@ void RaceEditor::importCourse()
         warn(title, QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
         return;
     }
-    const QByteArray data = file.readAll();
-    const std::optional<double> radius = m_prompts.markRadius(kDefaultMarkRadiusNm);
-    if (!radius)
-        return;
-    const CourseFile course = parseCourseFile(data, *radius);
+    CourseFile course = readCourseFile(file);
     if (!course.ok()) {
         warn(title, QStringLiteral("%1\n%2\n\nDer Kurs bleibt, wie er war.")
                         .arg(QFileInfo(path).fileName(), course.message()));
         return;
+    }
+    // asked only when the answer is needed, and not before a bad file is reported
+    if (!course.marksWithoutDistance.isEmpty()) {
+        const std::optional<double> radius = m_prompts.markRadius(kDefaultMarkRadiusNm);
+        if (!radius)
+            return;
+        course.setMarkDistance(*radius);
     }
     const QString problem = m_regatta->importCourse(course.gates);
     if (!problem.isEmpty())

@@ -33,6 +33,7 @@ private slots:
     void importCourse_data();
     void importCourse();
     void importedCourseIsExported();
+    void importFromEndlessDevice();
 };
 
 void TestRaceCommands::addRace_data()
@@ -130,9 +131,21 @@ void TestRaceCommands::importCourse_data()
                                           "2|1|Palagruza|42.39|16.25|42.39|16.25|0.2" };
     QTest::newRow("gpx") << QByteArray("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<rte>\n"
                                        "<rtept lat=\"43.98\" lon=\"15.36\"><name>Start A</name></rtept>\n"
-                                       "<rtept lat=\"43.99\" lon=\"15.37\"/>\n</rte>\n</gpx>\n")
+                                       "<rtept lat=\"43.99\" lon=\"15.37\"><name>Start B</name></rtept>\n"
+                                       "<rtept lat=\"42.39\" lon=\"16.25\"/>\n</rte>\n</gpx>\n")
                          << "Siroccata 2010" << 0 << QString()
-                         << QStringList { "1|0|Start|43.98|15.36|43.99|15.37|0" };
+                         << QStringList { "1|0|Start|43.98|15.36|43.99|15.37|0",
+                                          "1|1|Marke 2|42.39|16.25|42.39|16.25|0.2" };
+    QTest::newRow("gpx after a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n"
+                      "<wpt lat=\"42.39\" lon=\"16.25\"><name>Palagruza</name></wpt>\n</gpx>\n")
+        << "Siroccata 2010" << 0 << QString()
+        << QStringList { "1|0|Palagruza|42.39|16.25|42.39|16.25|0.2" };
+    QTest::newRow("nan") << QByteArray("Start,nan,15.36,43.99,15.37\n") << "Siroccata 2011" << 2
+                         << QStringLiteral("Zeile 1: Breite „nan“ ist keine Zahl") << QStringList();
+    QTest::newRow("not UTF-8") << QByteArray("Start,43.98,15.36,43.99,15.37\nM\xfcndung,43.5,15.9\n")
+                               << "Siroccata 2011" << 2
+                               << QStringLiteral("Zeile 2: keine UTF-8-Zeichen") << QStringList();
     QTest::newRow("a bad line") << QByteArray("Start,43.98,15.36,43.99,15.37\nMulo,43.5,x,43.6,16\n")
                                 << "Siroccata 2011" << 2
                                 << QStringLiteral("Zeile 2: Länge „x“ ist keine Zahl")
@@ -189,6 +202,32 @@ void TestRaceCommands::importedCourseIsExported()
     QVERIFY(text.contains("Eigener Start"));
     QVERIFY(text.contains("Eigenes Ziel"));
     QVERIFY(!text.contains("Biograd Start"));
+
+    // and read back as the same course
+    const QStringList before = rowsAfter(kCourseSql);
+    const Run again = runBinary(store.dir.path(),
+                                { "--import-course", "out.gpx", "--race", "Siroccata 2011" });
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.exitCode, 0);
+    QStringList after = rowsAfter(QStringLiteral(
+        "SELECT 1, seq, name, lat1, lng1, lat2, lng2, radius_nm FROM coursegate "
+        "WHERE regatta_id=2 ORDER BY seq"));
+    QCOMPARE(after, before);
+}
+
+// A file with no end is refused before it is read whole.
+void TestRaceCommands::importFromEndlessDevice()
+{
+    FreshStore store;
+    dropDefaultConnection();
+
+    const Run run = runBinary(store.dir.path(),
+                              { "--import-course", "/dev/zero", "--race", "Siroccata 2011" });
+
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             QStringLiteral("marivo: /dev/zero: Die Datei ist größer als 10 MB.\n"));
+    QCOMPARE(rowsAfter(kCourseSql), QStringList());
 }
 
 int main(int argc, char** argv)

@@ -70,8 +70,11 @@ ReadGpx readGpx(const QByteArray& data)
             }
             continue;
         }
-        if (xml.namespaceUri() != ns)
-            return gpx;
+        // other programs skip what is in another namespace, as inside <extensions>
+        if (xml.namespaceUri() != ns) {
+            xml.skipCurrentElement();
+            continue;
+        }
         const QString name = xml.name().toString();
         if (name == QLatin1String("extensions")) {
             extensionDepth = 1;

@@ -53,7 +53,10 @@ struct Fixture : RaceWindowFixture {
         };
         prompts.openCourseFile = [this](const QString&) { return courseFile; };
         prompts.saveCourseFile = [this](const QString&) { return courseFile; };
-        prompts.markRadius = [](double proposed) { return std::optional<double>(proposed); };
+        prompts.markRadius = [this](double) {
+            ++distanceAsked;
+            return std::optional<double>(0.7);
+        };
         window->raceEditor()->setPrompts(prompts);
     }
 
@@ -71,11 +74,14 @@ struct Fixture : RaceWindowFixture {
     {
         QStringList names;
         for (const GateSpec& gate : std::as_const(race->course))
-            names << gate.name;
+            names << (gate.markRadiusNm > 0.0
+                          ? QStringLiteral("%1 r%2").arg(gate.name).arg(gate.markRadiusNm)
+                          : gate.name);
         return names;
     }
 
     int asked = 0;
+    int distanceAsked = 0;
     QString courseFile;
 };
 
@@ -234,25 +240,29 @@ void TestRaceEditor::importCourse_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QStringList>("gates"); // empty: the built-in course stays
+    QTest::addColumn<bool>("distanceAsked");
 
     QTest::newRow("csv") << QByteArray("Start,43.98,15.36,43.99,15.37\nTonne,43.5,15.9\n")
-                         << QStringList() << QStringList { "Start", "Tonne" };
+                         << QStringList() << QStringList { "Start", "Tonne r0.7" } << true;
+    QTest::newRow("csv whose marks give their distance")
+        << QByteArray("Start,43.98,15.36,43.99,15.37\nTonne,43.5,15.9,,,0.3\n") << QStringList()
+        << QStringList { "Start", "Tonne r0.3" } << false;
     QTest::newRow("gpx") << QByteArray("<gpx version=\"1.1\">\n"
                                        "<wpt lat=\"43.98\" lon=\"15.36\"><name>Start A</name></wpt>\n"
                                        "<wpt lat=\"43.99\" lon=\"15.37\"><name>Start B</name></wpt>\n"
                                        "</gpx>\n")
-                         << QStringList() << QStringList { "Start" };
+                         << QStringList() << QStringList { "Start" } << false;
     QTest::newRow("csv with a bad line")
         << QByteArray("Start,43.98,15.36,43.99,15.37\nTonne,43.5\n")
         << QStringList { "kurs\nZeile 2: 2 Felder, erwartet sind Name, Breite, Länge und für ein "
                          "Tor Breite und Länge des zweiten Endes\n\nDer Kurs bleibt, wie er war." }
-        << QStringList();
+        << QStringList() << false;
     QTest::newRow("gpx with a bad line")
         << QByteArray("<gpx version=\"1.1\">\n<rte>\n<rtept lat=\"43.98\" lon=\"15.36\"/>\n"
                       "<rtept lat=\"91\" lon=\"15.37\"/>\n</rte>\n</gpx>\n")
         << QStringList { "kurs\nZeile 4: Breite 91 liegt außerhalb von ±90\n\nDer Kurs bleibt, "
                          "wie er war." }
-        << QStringList();
+        << QStringList() << false;
 }
 
 void TestRaceEditor::importCourse()
@@ -271,6 +281,7 @@ void TestRaceEditor::importCourse()
     f.window->raceEditor()->importCourse();
 
     QTEST(f.warnings(), "warnings");
+    QTEST(f.distanceAsked == 1, "distanceAsked");
     const QStringList expected = gates.isEmpty() ? builtIn : gates;
     QCOMPARE(f.gateNames(), expected);
     QCOMPARE(f.window->gateMenu()->actions().size(), expected.size());
