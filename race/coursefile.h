@@ -30,5 +30,8 @@ CourseFile parseCourseGpx(const QByteArray& data, double markRadiusNm = kDefault
 // GPX when the content starts like XML, the CSV otherwise.
 CourseFile parseCourseFile(const QByteArray& data, double markRadiusNm = kDefaultMarkRadiusNm);
 
+// One CSV line's fields, trimmed; a field in double quotes may hold commas and doubled quotes.
+QStringList csvFields(const QString& line);
+
 // The course as parseCourseCsv reads it, with a header line.
 QByteArray courseCsv(const QList<GateSpec>& gates);
