@@ -120,8 +120,10 @@ bool StandingsPanel::showsCorrected() const
 void StandingsPanel::showColumns()
 {
     const bool corrected = showsCorrected();
-    for (int column : { StandingsModel::Dtl, StandingsModel::Speed, StandingsModel::Course,
-                        StandingsModel::Vmc, StandingsModel::Gates })
+    // the panel is narrow: the corrected times take the place of the figures on the water
+    for (int column : { StandingsModel::Dtf, StandingsModel::Dtl, StandingsModel::Speed,
+                        StandingsModel::Course, StandingsModel::Vmc, StandingsModel::Gates,
+                        StandingsModel::Finish })
         m_view->setColumnHidden(column, corrected);
     for (int column : { StandingsModel::Rating, StandingsModel::Elapsed,
                         StandingsModel::Corrected, StandingsModel::Behind })
