@@ -1,5 +1,6 @@
 #include "race/resultscsv.h"
 
+#include "race/csvtext.h"
 #include "race/standingscsv.h"
 
 #include <QDateTime>
@@ -28,11 +29,11 @@ QByteArray resultsCsv(const QVector<ResultRow>& rows)
         const QStringList fields = {
             QString::number(row.rank),
             QString::number(row.classRank),
-            csvField(s.klasse),
-            csvField(s.startnr),
+            csvTextField(s.klasse),
+            csvTextField(s.startnr),
             QString::number(s.id),
-            csvField(s.name),
-            csvField(s.skipper),
+            csvTextField(s.name),
+            csvTextField(s.skipper),
             statusWord(s.status),
             row.rating ? ratingSystemWord(row.rating->system) : QString(),
             row.rating ? QString::number(row.rating->value, 'g', 10) : QString(),
@@ -53,13 +54,13 @@ QByteArray splitsCsv(const QVector<SplitRow>& rows, const Course& course)
     for (const SplitRow& row : rows) {
         const QStringList fields = {
             QString::number(row.gate + 1),
-            csvField(course.gate(row.gate).name),
+            csvTextField(course.gate(row.gate).name),
             QString::number(row.rank),
             QString::number(row.classRank),
-            csvField(row.klasse),
-            csvField(row.startnr),
+            csvTextField(row.klasse),
+            csvTextField(row.startnr),
             QString::number(row.id),
-            csvField(row.name),
+            csvTextField(row.name),
             QDateTime::fromSecsSinceEpoch(std::llround(row.passedAt), Qt::UTC)
                 .toString(Qt::ISODate),
             QString::number(std::llround(row.elapsedS)),

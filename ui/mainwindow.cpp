@@ -692,14 +692,14 @@ void MainWindow::exportSplits()
 
 void MainWindow::writeCsvExport(const QString& path, const QByteArray& csv, const QString& title)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit())
+    QString reason;
+    if (writeFileSafely(path, csv, &reason))
         return;
     Message failure;
     failure.icon = QMessageBox::Critical;
     failure.title = title;
     failure.text = QStringLiteral("Die Datei konnte nicht gespeichert werden:\n%1\n%2")
-                       .arg(path, file.errorString());
+                       .arg(path, reason);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);
 }

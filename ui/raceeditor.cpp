@@ -322,8 +322,8 @@ void RaceEditor::exportRatings()
     const QString path = m_prompts.saveRatingsFile(title);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
     const QByteArray csv = ratingsCsv(raceRatings(m_regatta->id), standingsBoats(m_regatta->ships));
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileSafely(path, csv, &reason))
+        warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));
 }
