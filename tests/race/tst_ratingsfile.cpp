@@ -16,6 +16,7 @@ QVector<StandingsBoat> fleet()
         { 103, QStringLiteral("ORC"), QStringLiteral("CRO 7"), QStringLiteral("Drei"), {}, nullptr },
         { 104, QStringLiteral("ORC"), QStringLiteral("CRO 7"), QStringLiteral("Vier"), {}, nullptr },
         { 105, QStringLiteral("ORC"), QStringLiteral("SLO, 5"), QStringLiteral("Fünf"), {}, nullptr },
+        { 106, QStringLiteral("ORC"), QStringLiteral("=1"), QStringLiteral("Sechs"), {}, nullptr },
     };
 }
 
@@ -136,10 +137,17 @@ void TestRatingsFile::exportReadsBack()
         { 105, { RatingSystem::Tot, 1.0125 } },
         { 103, { RatingSystem::Tod, -7.25 } },
         { 101, { RatingSystem::Tot, 0.995 } },
+        { 106, { RatingSystem::Tot, 1.0 } },
     };
     const QByteArray csv = ratingsCsv(ratings, fleet());
     QCOMPARE(csv, QByteArray("boat_id,sail_no,system,rating\r\n101,GER 1,TOT,0.995\r\n"
-                             "103,CRO 7,TOD,-7.25\r\n105,\"SLO, 5\",TOT,1.0125\r\n"));
+                             "103,CRO 7,TOD,-7.25\r\n105,\"SLO, 5\",TOT,1.0125\r\n"
+                             "106,'=1,TOT,1\r\n"));
+    // a guarded sail number names its boat again, without the id
+    const RatingsFile bySailNo
+        = parseRatingsFile("boat_id,sail_no,system,rating\n,'=1,TOT,1\n", fleet());
+    QVERIFY2(bySailNo.ok(), qPrintable(bySailNo.message()));
+    QCOMPARE(describe(bySailNo.ratings), QStringLiteral("106 TOT 1"));
     const RatingsFile back = parseRatingsFile(csv, fleet());
     QVERIFY2(back.ok(), qPrintable(back.message()));
     QCOMPARE(describe(back.ratings), describe(ratings));
