@@ -2,6 +2,7 @@
 
 #include "app/notify.h"
 #include "app/racecommands.h"
+#include "app/resultcommands.h"
 #include "race/course.h"
 #include "race/gpxexport.h"
 #include "race/regatta.h"
@@ -26,11 +27,8 @@
 #include <limits>
 #include <memory>
 
-namespace {
-
 const char* const kStoreFile = "db/marivo.db";
 
-// Opened read-only on the default connection, so nothing is created or migrated.
 bool openStore(QString* problem)
 {
     if (!QFileInfo(QString::fromLatin1(kStoreFile)).isFile()) {
@@ -59,7 +57,8 @@ bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
     return false;
 }
 
-// The catalogue entry of a race by name; null after reporting the known names.
+namespace {
+
 // The boats of --boats in fleet-list order; all of them without the option.
 bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* problem)
 {
@@ -203,6 +202,9 @@ const Mode kModes[] = {
     { "import-course", { "race" } },
     { "export-gpx", { "race", "boats" } },
     { "export-video", { "race", "from", "to", "speed", "fps", "size" } },
+    { "results", { "race", "at", "output" } },
+    { "splits", { "race", "output" } },
+    { "import-ratings", { "race" } },
 };
 
 // An option the chosen mode does not take, or that no mode takes alone, named in one line.
@@ -261,7 +263,8 @@ bool isCommandLine(int argc, char** argv)
                                       "--help",      "-h",       "--export-gpx",  "--boats",
                                       "--export-video", "--from", "--to",         "--speed",
                                       "--fps",       "--size",   "--add-race",    "--import-course",
-                                      "--event",     "--task" };
+                                      "--event",     "--task",   "--results",     "--splits",
+                                      "--import-ratings" };
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         for (const QString& option : ours) {
@@ -363,6 +366,19 @@ int runCommandLine(int argc, char** argv)
         QStringLiteral("Keeps the course in FILE (CSV or GPX) for the race given by --race."),
         QStringLiteral("FILE"));
     parser.addOptions({ addRace, event, task, importCourse });
+    const QCommandLineOption results(
+        QStringLiteral("results"),
+        QStringLiteral("Prints the results on corrected time of a race as CSV, from the local "
+                       "store only; boats under way are projected."));
+    const QCommandLineOption splits(
+        QStringLiteral("splits"),
+        QStringLiteral("Prints the rounding times of a race at every gate as CSV."));
+    const QCommandLineOption importRatings(
+        QStringLiteral("import-ratings"),
+        QStringLiteral("Keeps the ratings in FILE (CSV: boat_id,sail_no,system,rating) for the "
+                       "race given by --race."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ results, splits, importRatings });
 
     if (!parser.parse(app.arguments()))
         return failCommand(parser.errorText());
@@ -377,9 +393,11 @@ int runCommandLine(int argc, char** argv)
                                .arg(parser.positionalArguments().constFirst()));
     if (int(parser.isSet(standingsOption)) + int(parser.isSet(addRace))
             + int(parser.isSet(importCourse)) + int(parser.isSet(exportGpx))
-            + int(parser.isSet(exportVideo))
+            + int(parser.isSet(exportVideo)) + int(parser.isSet(results))
+            + int(parser.isSet(splits)) + int(parser.isSet(importRatings))
         > 1)
-        return failCommand(QStringLiteral("choose one of --standings, --add-race, --import-course, "
+        return failCommand(QStringLiteral("choose one of --standings, --results, --splits, "
+                                          "--add-race, --import-course, --import-ratings, "
                                           "--export-gpx and --export-video"));
     const QString outOfPlace = optionOutOfPlace(parser);
     if (!outOfPlace.isEmpty())
@@ -399,6 +417,26 @@ int runCommandLine(int argc, char** argv)
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--import-course needs --race NAME"));
         const int status = runImportCourse(parser.value(importCourse), parser.value(race));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(importRatings)) {
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return failCommand(QStringLiteral("--import-ratings needs --race NAME"));
+        if (parser.value(importRatings).isEmpty())
+            return failCommand(QStringLiteral("--import-ratings needs a FILE"));
+        const int status = runImportRatings(parser.value(importRatings), parser.value(race));
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        return status;
+    }
+    if (parser.isSet(results) || parser.isSet(splits)) {
+        const QString mode = parser.isSet(results) ? QStringLiteral("--results")
+                                                   : QStringLiteral("--splits");
+        if (!parser.isSet(race) || parser.value(race).isEmpty())
+            return failCommand(QStringLiteral("%1 needs --race NAME").arg(mode));
+        const int status = parser.isSet(results)
+            ? runResults(parser.value(race), valueOrNull(at), parser.value(output))
+            : runSplits(parser.value(race), parser.value(output));
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
@@ -457,8 +495,9 @@ int runCommandLine(int argc, char** argv)
         return status;
     }
     if (!parser.isSet(standingsOption))
-        return failCommand(QStringLiteral("choose one of --standings, --add-race, "
-                                          "--import-course, --export-gpx and --export-video"));
+        return failCommand(QStringLiteral("choose one of --standings, --results, --splits, "
+                                          "--add-race, --import-course, --import-ratings, "
+                                          "--export-gpx and --export-video"));
     if (!parser.isSet(race) || parser.value(race).isEmpty())
         return failCommand(QStringLiteral("--standings needs --race NAME"));
 

@@ -3,6 +3,8 @@
 #include "app/commandline.h"
 #include "app/notify.h"
 #include "race/coursefile.h"
+#include "race/ratingsfile.h"
+#include "race/storedfleet.h"
 #include "race/regatta.h"
 #include "store/database.h"
 #include "store/nametext.h"
@@ -120,5 +122,32 @@ int runImportCourse(const QString& path, const QString& raceName)
         return 2;
     if (!storeRaceCourse(entry->id, course.gates))
         return failCommand(QStringLiteral("the course of \"%1\" cannot be stored").arg(raceName));
+    return 0;
+}
+
+int runImportRatings(const QString& path, const QString& raceName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failCommand(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    // a bounded read: a larger file is refused without holding it all
+    const QByteArray data = file.read(kMaxRatingsFileBytes + 1);
+
+    QString problem;
+    if (!openWritableStore(&problem))
+        return failCommand(problem);
+    Regatta catalogue(nullptr, 0, 0);
+    const RegattaEntry* entry = findRace(catalogue, raceName);
+    if (!entry)
+        return 2;
+    const StoredFleet fleet = readStoredFleet(entry->eventId);
+    if (!fleet.ok)
+        return failCommand(
+            QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+    const RatingsFile ratings = parseRatingsFile(data, fleet.boats);
+    if (!ratings.ok())
+        return failCommand(QStringLiteral("%1: %2").arg(path, ratings.message()));
+    if (!storeRaceRatings(entry->id, ratings.ratings))
+        return failCommand(QStringLiteral("the ratings of \"%1\" cannot be stored").arg(raceName));
     return 0;
 }

@@ -12,3 +12,7 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
 
 // --import-course FILE --race NAME
 int runImportCourse(const QString& file, const QString& raceName);
+
+// --import-ratings FILE --race NAME; the race's stored ratings are replaced, or kept as they
+// were when the file has a fault
+int runImportRatings(const QString& file, const QString& raceName);

@@ -146,7 +146,22 @@ using namespace courseparts;
 
 namespace {
 
-// Splits at commas; a field in double quotes may hold commas and doubled quotes.
+QString quotedName(const QString& label)
+{
+    // a line break would end the line of the gate
+    QString name = formulaSafe(label);
+    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // unquoted, a leading '#' would make the line a comment
+    if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"'))
+        && !name.startsWith(QLatin1Char('#')))
+        return name;
+    QString text = name;
+    text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
 QStringList csvFields(const QString& line)
 {
     QStringList fields;
@@ -175,22 +190,6 @@ QStringList csvFields(const QString& line)
     fields << field.trimmed();
     return fields;
 }
-
-QString quotedName(const QString& label)
-{
-    // a line break would end the line of the gate
-    QString name = formulaSafe(label);
-    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // unquoted, a leading '#' would make the line a comment
-    if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"'))
-        && !name.startsWith(QLatin1Char('#')))
-        return name;
-    QString text = name;
-    text.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-} // namespace
 
 QString CourseFile::message() const
 {

@@ -47,5 +47,8 @@ CourseFile parseCourseFile(const QByteArray& data, double markRadiusNm = kDefaul
 // Reads an open file, at most kCourseFileMaxBytes of it, and parses it.
 CourseFile readCourseFile(QFile& file, double markRadiusNm = kDefaultMarkRadiusNm);
 
+// One CSV line's fields, trimmed; a field in double quotes may hold commas and doubled quotes.
+QStringList csvFields(const QString& line);
+
 // The course as parseCourseCsv reads it, with a header line.
 QByteArray courseCsv(const QList<GateSpec>& gates);

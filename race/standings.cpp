@@ -33,6 +33,8 @@ int statusOrder(BoatStatus status)
     return 3;
 }
 
+} // namespace
+
 bool ranksBefore(const StandingsRow& a, const StandingsRow& b)
 {
     const int sa = statusOrder(a.status);
@@ -46,8 +48,6 @@ bool ranksBefore(const StandingsRow& a, const StandingsRow& b)
         return *a.dtfNm < *b.dtfNm;
     return a.listOrder < b.listOrder;
 }
-
-} // namespace
 
 void rankStandings(QVector<StandingsRow>& rows)
 {
@@ -144,6 +144,14 @@ StandingsRow Standings::boatAt(const StandingsBoat& boat, int t)
     return row;
 }
 
+QVector<GatePassing> Standings::passingsAt(const StandingsBoat& boat, int t)
+{
+    const int passed = figuresOf(boat, t).gatesPassed;
+    if (passed <= 0)
+        return {};
+    return m_boats.constFind(boat.track)->progress.passings().mid(0, passed);
+}
+
 StandingsRow Standings::figuresOf(const StandingsBoat& boat, int t)
 {
     if (!boat.track || m_course.isEmpty())
@@ -205,6 +213,7 @@ void Standings::figuresAt(StandingsRow& row, const Track& track, BoatMemo& memo,
 
     // speed and course as the boat's label shows them at its newest fix
     const TrackFix& fix = track.fix(last);
+    row.fixTime = fix.time;
     row.sogKn = 0.0;
     row.cogDeg.reset();
     if (std::isfinite(fix.course))

@@ -37,12 +37,16 @@ struct StandingsRow {
     std::optional<double> cogDeg;
     std::optional<double> vmcKn; // how fast the distance to finish shrinks
     std::optional<double> finishedAt; // Unix seconds
+    std::optional<int> fixTime; // the newest fix the figures are reckoned from
     int rank = 0;
     int classRank = 0;
     int listOrder = 0; // position in the fleet list, for ties
 };
 
 inline constexpr int kVmcWindowSeconds = 30 * 60;
+
+// Whether a ranks before b in the standings order rankStandings gives.
+bool ranksBefore(const StandingsRow& a, const StandingsRow& b);
 
 // Orders the rows by overall rank (finished by moment, then under way by distance to
 // finish, then not started, then without fixes; ties keep list order), numbers the overall
@@ -62,6 +66,9 @@ public:
 
     // One boat at time t, unranked.
     StandingsRow boatAt(const StandingsBoat& boat, int t);
+
+    // The gates the boat has passed by time t, as its row counts them, in course order.
+    QVector<GatePassing> passingsAt(const StandingsBoat& boat, int t);
 
 private:
 

@@ -124,6 +124,8 @@ bool removeRace(int regattaId)
         return false;
     bool ok = execBound(QStringLiteral("DELETE FROM coursegate WHERE regatta_id=:id"),
                         QStringLiteral(":id"), regattaId)
+        && execBound(QStringLiteral("DELETE FROM rating WHERE regatta_id=:id"),
+                     QStringLiteral(":id"), regattaId)
         && execBound(QStringLiteral("DELETE FROM regatta WHERE id=:id"), QStringLiteral(":id"),
                      regattaId);
     if (ok && !shared) {

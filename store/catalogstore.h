@@ -30,7 +30,8 @@ struct RaceContents {
 };
 // Boats and fixes are stored by event id; another race of the same event keeps them.
 RaceContents contentsOf(int regattaId);
-// Removes the race, its course and, as contentsOf tells, its boats and fixes, all or nothing.
+// Removes the race, its course, its ratings and, as contentsOf tells, its boats and fixes,
+// all or nothing.
 bool removeRace(int regattaId);
 
 struct CourseRow {

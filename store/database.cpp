@@ -51,6 +51,10 @@ const QList<MigrationStep>& migrationSteps()
         { 7,
           { "create table coursegate (id INTEGER primary key, regatta_id int, seq int, "
             "name varchar(100), lat1 real, lng1 real, lat2 real, lng2 real, radius_nm real)" } },
+        // likewise: programs of version 7 never look at it
+        { 8,
+          { "create table rating (id INTEGER primary key, regatta_id int, ship_id int, "
+            "system varchar(3), rating real)" } },
     };
     return steps;
 }

@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 // Opens db/marivo.db as the default connection, creating the current schema in a new
 // file or migrating an older one. False only when the file cannot be opened.

@@ -26,6 +26,8 @@
 #include "ui/scheme.h"
 #include "ui/standingspanel.h"
 #include "ui/chartspanel.h"
+#include "ui/splitspanel.h"
+#include "race/resultscsv.h"
 #include "ui/videoprogress.h"
 #include "ui/viewmenu.h"
 #include "ui/windowsettings.h"
@@ -73,6 +75,10 @@ MainWindow::MainWindow(QWidget* parent)
                                             QStringLiteral("tracks.gpx"),
                                             QStringLiteral("GPX-Dateien (*.gpx)"));
     };
+    m_chooseCsvPath = [this](const QString& title, const QString& name) {
+        return QFileDialog::getSaveFileName(this, title, name,
+                                            QStringLiteral("CSV-Dateien (*.csv)"));
+    };
     m_chooseVideoPath = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Video exportieren"),
                                             QStringLiteral("regatta.mp4"),
@@ -96,6 +102,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_standingsPanel = new StandingsPanel;
     m_tabs->addTab(m_iconSelector, QStringLiteral("Teilnehmer"));
     m_tabs->addTab(m_standingsPanel, QStringLiteral("Rangliste"));
+    m_splitsPanel = new SplitsPanel;
+    m_tabs->addTab(m_splitsPanel, QStringLiteral("Zwischenzeiten"));
     m_chartsPanel = new ChartsPanel;
     m_tabs->addTab(m_chartsPanel, QStringLiteral("Diagramme"));
     m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
@@ -159,6 +167,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_replay->timeSlider(), &QSlider::valueChanged, m_standingsPanel,
             &StandingsPanel::setTime);
     connect(m_standingsPanel, &StandingsPanel::shipClicked, m_following, &Following::followShip);
+    connect(m_replay->timeSlider(), &QSlider::valueChanged, m_splitsPanel, &SplitsPanel::setTime);
+    connect(m_splitsPanel, &SplitsPanel::shipClicked, m_following, &Following::followShip);
+    connect(m_raceEditor, &RaceEditor::ratingsImported, m_standingsPanel,
+            &StandingsPanel::reloadRatings);
 }
 
 MainWindow::~MainWindow()
@@ -179,6 +191,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_choosers->setRegatta(race);
     m_raceEditor->setRegatta(race);
     m_standingsPanel->setRegatta(race);
+    m_splitsPanel->setRegatta(race);
     m_chartsPanel->setRegatta(race);
     connectRegatta();
     connectViewParts();
@@ -196,6 +209,8 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
     connect(m_regatta, &Regatta::shipsUpdated, m_standingsPanel, &StandingsPanel::fleetChanged);
     connect(m_regatta, &Regatta::gatesChanged, m_standingsPanel, &StandingsPanel::courseChanged);
+    connect(m_regatta, &Regatta::shipsUpdated, m_splitsPanel, &SplitsPanel::fleetChanged);
+    connect(m_regatta, &Regatta::gatesChanged, m_splitsPanel, &SplitsPanel::courseChanged);
     connect(m_regatta, &Regatta::shipsUpdated, m_chartsPanel, &ChartsPanel::fleetChanged);
     connect(m_regatta, &Regatta::gatesChanged, m_chartsPanel, &ChartsPanel::courseChanged);
     connect(m_regatta, &Regatta::updateDone, m_polling, &Polling::setNetLedOff);
@@ -395,6 +410,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addAction(m_captureAction);
     QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Rangliste exportieren..."));
     connect(exportAction, &QAction::triggered, this, &MainWindow::exportStandings);
+    QAction* resultsAction = m_fileMenu->addAction(QStringLiteral("Ergebnisse exportieren..."));
+    connect(resultsAction, &QAction::triggered, this, &MainWindow::exportResults);
+    QAction* splitsAction = m_fileMenu->addAction(QStringLiteral("Zwischenzeiten exportieren..."));
+    connect(splitsAction, &QAction::triggered, this, &MainWindow::exportSplits);
     QAction* gpxAction = m_fileMenu->addAction(QStringLiteral("Tracks exportieren (GPX)..."));
     connect(gpxAction, &QAction::triggered, this, &MainWindow::exportGpx);
     QAction* videoAction = m_fileMenu->addAction(QStringLiteral("Video exportieren..."));
@@ -647,6 +666,40 @@ void MainWindow::exportStandings()
     failure.icon = QMessageBox::Critical;
     failure.title = QStringLiteral("Rangliste exportieren");
     failure.text = QStringLiteral("Die Rangliste konnte nicht gespeichert werden:\n%1\n%2")
+                       .arg(path, reason);
+    failure.buttons = QMessageBox::Ok;
+    notify::show(failure);
+}
+
+void MainWindow::exportResults()
+{
+    const QString title = QStringLiteral("Ergebnisse exportieren");
+    const QString path = m_chooseCsvPath(title, QStringLiteral("ergebnisse.csv"));
+    if (path.isEmpty())
+        return;
+    const int t = m_replay->timeSlider()->value();
+    writeCsvExport(path, resultsCsv(m_standingsPanel->resultsAt(t)), title);
+}
+
+void MainWindow::exportSplits()
+{
+    const QString title = QStringLiteral("Zwischenzeiten exportieren");
+    const QString path = m_chooseCsvPath(title, QStringLiteral("zwischenzeiten.csv"));
+    if (path.isEmpty())
+        return;
+    const int t = m_replay->timeSlider()->value();
+    writeCsvExport(path, splitsCsv(m_splitsPanel->splitsAt(t), m_splitsPanel->course()), title);
+}
+
+void MainWindow::writeCsvExport(const QString& path, const QByteArray& csv, const QString& title)
+{
+    QString reason;
+    if (writeFileSafely(path, csv, &reason))
+        return;
+    Message failure;
+    failure.icon = QMessageBox::Critical;
+    failure.title = title;
+    failure.text = QStringLiteral("Die Datei konnte nicht gespeichert werden:\n%1\n%2")
                        .arg(path, reason);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);

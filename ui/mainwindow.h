@@ -31,6 +31,7 @@ class Replay;
 class Scheme;
 class StandingsPanel;
 class ChartsPanel;
+class SplitsPanel;
 class Ship;
 class TrackClient;
 struct RegattaEntry;
@@ -68,6 +69,7 @@ public:
     QWidget* settingsPage() const { return m_settingsPage; }
     StandingsPanel* standingsPanel() const { return m_standingsPanel; }
     ChartsPanel* chartsPanel() const { return m_chartsPanel; }
+    SplitsPanel* splitsPanel() const { return m_splitsPanel; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* raceMenu() const { return m_raceMenu; }
     QMenu* gateMenu() const { return m_gateMenu; }
@@ -101,6 +103,12 @@ public:
     void setGpxPathChooser(std::function<QString()> choose) { m_chooseGpxPath = std::move(choose); }
     // Where "Video exportieren..." writes; an empty answer cancels (tests replace it).
     void setVideoPathChooser(std::function<QString()> choose) { m_chooseVideoPath = std::move(choose); }
+    // Where "Ergebnisse exportieren..." and "Zwischenzeiten exportieren..." write, asked with
+    // the dialog's title and a proposed file name; an empty answer cancels (tests replace it).
+    void setCsvPathChooser(std::function<QString(const QString&, const QString&)> choose)
+    {
+        m_chooseCsvPath = std::move(choose);
+    }
     // True once the window was closed; start-up then ends instead of entering its loop.
     bool wasClosed() const { return m_closed; }
 
@@ -127,6 +135,8 @@ public slots:
     void toggleShowCompleteTracks();
     void toggleLookForUpdate();
     void exportStandings();
+    void exportResults();
+    void exportSplits();
     void exportGpx();
     void exportVideo();
 
@@ -136,6 +146,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // the old file stays when the new one cannot be written
+    void writeCsvExport(const QString& path, const QByteArray& csv, const QString& title);
     void buildSettingsPage();
     void buildReplayBar(class QVBoxLayout* layout);
     void buildStatusBar();
@@ -172,6 +184,7 @@ private:
     std::function<QString()> m_chooseExportPath;
     std::function<QString()> m_chooseGpxPath;
     std::function<QString()> m_chooseVideoPath;
+    std::function<QString(const QString&, const QString&)> m_chooseCsvPath;
 
     QSplitter* m_splitter = nullptr;
     Scheme* m_scheme = nullptr;
@@ -181,6 +194,7 @@ private:
     QWidget* m_settingsPage = nullptr;
     StandingsPanel* m_standingsPanel = nullptr;
     ChartsPanel* m_chartsPanel = nullptr;
+    SplitsPanel* m_splitsPanel = nullptr;
     QLabel* m_lastQueryLabel = nullptr;
     QCheckBox* m_autoLoadBox = nullptr;
     QCheckBox* m_loadMapsBox = nullptr;

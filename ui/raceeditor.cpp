@@ -4,10 +4,12 @@
 #include "net/trackclient.h"
 #include "race/coursefile.h"
 #include "race/gateitem.h"
+#include "race/ratingsfile.h"
 #include "store/catalogstore.h"
 #include "store/safefile.h"
 #include "ui/choosers.h"
 #include "ui/racedialog.h"
+#include "ui/standingspanel.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,6 +36,14 @@ RaceEditorPrompts dialogPrompts(QWidget* parent)
     };
     prompts.saveCourseFile = [parent](const QString& title) {
         return QFileDialog::getSaveFileName(parent, title, QStringLiteral("kurs.csv"),
+                                            QStringLiteral("CSV (*.csv)"));
+    };
+    prompts.openRatingsFile = [parent](const QString& title) {
+        return QFileDialog::getOpenFileName(parent, title, QString(),
+                                            QStringLiteral("Wertungen (*.csv *.txt);;Alle (*)"));
+    };
+    prompts.saveRatingsFile = [parent](const QString& title) {
+        return QFileDialog::getSaveFileName(parent, title, QStringLiteral("wertungen.csv"),
                                             QStringLiteral("CSV (*.csv)"));
     };
     prompts.raceIds = [parent]() -> std::optional<QPair<int, int>> {
@@ -82,6 +92,8 @@ RaceEditor::RaceEditor(Choosers* choosers, TrackClient* client, QWidget* dialogP
     m_remove = add(QStringLiteral("Regatta entfernen..."), &RaceEditor::removeRace);
     m_import = add(QStringLiteral("Kurs importieren..."), &RaceEditor::importCourse);
     m_export = add(QStringLiteral("Kurs exportieren..."), &RaceEditor::exportCourse);
+    m_importRatings = add(QStringLiteral("Wertungen importieren..."), &RaceEditor::importRatings);
+    m_exportRatings = add(QStringLiteral("Wertungen exportieren..."), &RaceEditor::exportRatings);
     updateActions();
 }
 
@@ -104,6 +116,8 @@ void RaceEditor::updateActions()
     m_remove->setEnabled(active);
     m_import->setEnabled(active);
     m_export->setEnabled(active && !m_regatta->course.isEmpty());
+    m_importRatings->setEnabled(active);
+    m_exportRatings->setEnabled(active);
 }
 
 void RaceEditor::warn(const QString& title, const QString& text) const
@@ -271,5 +285,48 @@ void RaceEditor::exportCourse()
         return;
     QString reason;
     if (!writeFileSafely(path, courseCsv(m_regatta->course), &reason))
+        warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));
+}
+
+void RaceEditor::importRatings()
+{
+    if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
+        return;
+    const QString title = QStringLiteral("Wertungen importieren");
+    const QString path = m_prompts.openRatingsFile(title);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(title, QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        return;
+    }
+    // one byte more than allowed tells a file too large without reading all of it
+    const RatingsFile ratings
+        = parseRatingsFile(file.read(kMaxRatingsFileBytes + 1), standingsBoats(m_regatta->ships));
+    if (!ratings.ok()) {
+        warn(title, QStringLiteral("%1\n%2\n\nDie Wertungen bleiben, wie sie waren.")
+                        .arg(QFileInfo(path).fileName(), ratings.message()));
+        return;
+    }
+    if (!storeRaceRatings(m_regatta->id, ratings.ratings)) {
+        warn(title, QStringLiteral("Die Wertungen konnten nicht gespeichert werden; sie bleiben, "
+                                   "wie sie waren."));
+        return;
+    }
+    emit ratingsImported();
+}
+
+void RaceEditor::exportRatings()
+{
+    if (!m_regatta || m_regatta->id == 0)
+        return;
+    const QString title = QStringLiteral("Wertungen exportieren");
+    const QString path = m_prompts.saveRatingsFile(title);
+    if (path.isEmpty())
+        return;
+    const QByteArray csv = ratingsCsv(raceRatings(m_regatta->id), standingsBoats(m_regatta->ships));
+    QString reason;
+    if (!writeFileSafely(path, csv, &reason))
         warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));
 }

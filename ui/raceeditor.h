@@ -20,13 +20,16 @@ struct RaceEditorPrompts {
         race;
     std::function<QString(const QString& title)> openCourseFile; // empty: cancelled
     std::function<QString(const QString& title)> saveCourseFile;
+    std::function<QString(const QString& title)> openRatingsFile; // empty: cancelled
+    std::function<QString(const QString& title)> saveRatingsFile;
     // Event and task id of a race to take from the server, or none when cancelled.
     std::function<std::optional<QPair<int, int>>()> raceIds;
     // Distance for marks the file gives none for, or none when cancelled.
     std::function<std::optional<double>(double proposed)> markRadius;
 };
 
-// The race menu's own entries: add, edit and remove races, import and export courses.
+// The race menu's own entries: add, edit and remove races, import and export courses and
+// ratings.
 class RaceEditor : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,12 @@ public slots:
     void removeRace();
     void importCourse();
     void exportCourse();
+    void importRatings();
+    void exportRatings();
+
+signals:
+    // the active race's ratings were replaced
+    void ratingsImported();
 
 private:
     void warn(const QString& title, const QString& text) const;
@@ -62,4 +71,6 @@ private:
     QAction* m_remove = nullptr;
     QAction* m_import = nullptr;
     QAction* m_export = nullptr;
+    QAction* m_importRatings = nullptr;
+    QAction* m_exportRatings = nullptr;
 };

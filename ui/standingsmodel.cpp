@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QLocale>
 
 namespace {
 
@@ -124,6 +125,10 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
     const auto stale = m_staleAge.constFind(row.id);
+    const auto result = m_results.constFind(row.id);
+    const bool hasResult = result != m_results.constEnd();
+    if (column >= Rating)
+        return hasResult ? resultData(*result, column, role) : QVariant();
     if (role == Qt::FontRole && stale != m_staleAge.constEnd()) {
         QFont font;
         font.setItalic(true);
@@ -136,7 +141,7 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
     const bool sort = role == kSortRole;
     switch (column) {
     case Place:
-        return row.classRank;
+        return m_corrected && hasResult ? result->classRank : row.classRank;
     case SailNo:
         return sort ? sailNumberKey(row.startnr) : QVariant(row.startnr);
     case Name:
@@ -181,6 +186,51 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
     }
 }
 
+QVariant StandingsModel::resultData(const ResultRow& row, int column, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    // a projection is an estimate
+    if (role == Qt::FontRole && column == Corrected && row.projected) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (role != Qt::DisplayRole && role != kSortRole)
+        return QVariant();
+    const bool sort = role == kSortRole;
+    const auto duration = [sort](const std::optional<double>& seconds) {
+        if (!seconds)
+            return QVariant();
+        return sort ? QVariant(*seconds) : QVariant(durationText(*seconds));
+    };
+    switch (column) {
+    case Rating:
+        if (!row.rating)
+            return sort ? QVariant() : QVariant(QStringLiteral("ohne"));
+        if (sort)
+            return row.rating->value;
+        return QStringLiteral("%1 %2").arg(ratingSystemWord(row.rating->system),
+                                           QLocale().toString(row.rating->value, 'g', 6));
+    case Elapsed:
+        return duration(row.elapsedS);
+    case Corrected:
+        return duration(row.correctedS);
+    case Behind:
+        return duration(row.behindClassS);
+    default:
+        return QVariant();
+    }
+}
+
+void StandingsModel::setResults(const QVector<ResultRow>& rows, bool corrected)
+{
+    m_results.clear();
+    for (const ResultRow& row : rows)
+        m_results.insert(row.standing.id, row);
+    m_corrected = corrected;
+}
+
 QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == Vmc)
@@ -190,7 +240,8 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return QVariant();
     static const char* const titles[ColumnCount]
         = { "Platz", "Nr.", "Name", "Skipper", "DTF (sm)", "Abstand (sm)",
-            "Speed (kn)", "Kurs", "VMC (kn)", "Gates", "Zielzeit" };
+            "Speed (kn)", "Kurs", "VMC (kn)", "Gates", "Zielzeit",
+            "Wertung", "Gesegelte Zeit", "Berechnete Zeit", "Rückstand" };
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/results.h"
 #include "race/standings.h"
 
 #include <QAbstractItemModel>
@@ -11,7 +12,11 @@
 class StandingsModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { Place, SailNo, Name, Skipper, Dtf, Dtl, Speed, Course, Vmc, Gates, Finish, ColumnCount };
+    enum Column {
+        Place, SailNo, Name, Skipper, Dtf, Dtl, Speed, Course, Vmc, Gates, Finish,
+        Rating, Elapsed, Corrected, Behind, // on corrected time
+        ColumnCount
+    };
     static constexpr int kSortRole = Qt::UserRole;
     static constexpr int kShipIdRole = Qt::UserRole + 1;
 
@@ -33,6 +38,11 @@ public:
     // are shown in italics with the age after the name, as the map shows them.
     void setStale(const QHash<int, QString>& ageByShipId);
 
+    // The results on corrected time; with `corrected` the places are theirs. Shown with the
+    // next setStandings.
+    void setResults(const QVector<ResultRow>& rows, bool corrected);
+    bool corrected() const { return m_corrected; }
+
 signals:
     // the classes or their boats changed, not only the figures
     void layoutRebuilt();
@@ -43,10 +53,13 @@ private:
         QVector<StandingsRow> boats;
     };
     QVariant boatData(const StandingsRow& row, int column, int role) const;
+    QVariant resultData(const ResultRow& row, int column, int role) const;
 
     QVector<ClassGroup> m_classes;
     int m_gateCount = 0;
     QHash<int, QString> m_staleAge;
+    QHash<int, ResultRow> m_results;
+    bool m_corrected = false;
 };
 
 // Sorts the boats of each class by a column; the classes stay in fleet order and boats

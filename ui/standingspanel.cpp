@@ -1,12 +1,15 @@
 #include "ui/standingspanel.h"
 
 #include "race/gatetable.h"
+#include "race/ratingsfile.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "race/timetext.h"
 #include "ui/standingsmodel.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QSet>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,6 +32,7 @@ StandingsPanel::StandingsPanel(QWidget* parent)
     : QWidget(parent)
     , m_coalesce(new QTimer(this))
     , m_headline(new QLabel)
+    , m_mode(new QComboBox)
     , m_view(new QTreeView)
     , m_model(new StandingsModel(this))
     , m_sort(new StandingsSort(this))
@@ -59,9 +63,22 @@ StandingsPanel::StandingsPanel(QWidget* parent)
             emit shipClicked(id.toInt());
     });
 
+    m_mode->addItem(QStringLiteral("Gesegelt"));
+    m_mode->addItem(QStringLiteral("Berechnet"));
+    m_mode->setToolTip(QStringLiteral("Gesegelt: nach Distanz zum Ziel; Berechnet: nach "
+                                      "berechneter Zeit mit den Wertungen der Regatta"));
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
+        showColumns();
+        schedule();
+    });
+    showColumns();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(m_headline);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_headline, 1);
+    top->addWidget(m_mode);
+    layout->addLayout(top);
     layout->addWidget(m_view, 1);
 }
 
@@ -87,7 +104,39 @@ void StandingsPanel::courseChanged()
     m_standings.setCourse(m_regatta ? Course(m_regatta->course)
                                     : Course(),
                           m_regatta ? m_regatta->von : 0);
+    reloadRatings();
+}
+
+void StandingsPanel::reloadRatings()
+{
+    m_ratings = m_regatta && m_regatta->id > 0 ? raceRatings(m_regatta->id)
+                                               : QHash<int, BoatRating>();
     schedule();
+}
+
+bool StandingsPanel::showsCorrected() const
+{
+    return m_mode->currentIndex() == 1;
+}
+
+void StandingsPanel::showColumns()
+{
+    const bool corrected = showsCorrected();
+    // the panel is narrow: the corrected times take the place of the figures on the water
+    for (int column : { StandingsModel::Dtf, StandingsModel::Dtl, StandingsModel::Speed,
+                        StandingsModel::Course, StandingsModel::Vmc, StandingsModel::Gates,
+                        StandingsModel::Finish })
+        m_view->setColumnHidden(column, corrected);
+    for (int column : { StandingsModel::Rating, StandingsModel::Elapsed,
+                        StandingsModel::Corrected, StandingsModel::Behind })
+        m_view->setColumnHidden(column, !corrected);
+    spanClassRows();
+}
+
+QVector<ResultRow> StandingsPanel::resultsAt(int t)
+{
+    return rankResults(standingsAt(t), m_ratings, m_regatta ? m_regatta->von : 0,
+                       courseLengthNm(m_standings.course()));
 }
 
 void StandingsPanel::showEvent(QShowEvent* event)
@@ -140,10 +189,22 @@ void StandingsPanel::refresh()
         m_model->setStandings({}, 0);
         return;
     }
-    m_headline->setText(
-        QStringLiteral("Rangliste am %1")
-            .arg(localTimeText(m_time, QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
+    const bool corrected = showsCorrected();
+    QString headline = QStringLiteral("%1 am %2")
+                           .arg(corrected ? QStringLiteral("Berechnete Rangliste")
+                                          : QStringLiteral("Rangliste"),
+                                localTimeText(m_time, QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    if (corrected && m_ratings.isEmpty())
+        headline += QStringLiteral(" – für diese Regatta sind keine Wertungen gespeichert "
+                                   "(Regatten / Wertungen importieren...)");
+    else if (corrected)
+        headline += QStringLiteral("; kursiv: hochgerechnet, eine Schätzung");
+    m_headline->setText(headline);
     const QVector<StandingsRow> rows = standingsAt(m_time);
+    m_model->setResults(corrected ? rankResults(rows, m_ratings, m_regatta ? m_regatta->von : 0,
+                                                courseLengthNm(m_standings.course()))
+                                  : QVector<ResultRow>(),
+                        corrected);
     m_rankById.clear();
     for (const StandingsRow& row : rows)
         m_rankById.insert(row.id, row.rank);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "race/fixage.h"
+#include "race/results.h"
 #include "race/standings.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QTimer;
 class QTreeView;
@@ -27,6 +29,12 @@ public:
 
     // The standings at a time, ranked; for the export.
     QVector<StandingsRow> standingsAt(int t);
+    // The results on corrected time at a time, in overall order.
+    QVector<ResultRow> resultsAt(int t);
+    const QHash<int, BoatRating>& ratings() const { return m_ratings; }
+    // "Berechnet": ranked on corrected time
+    bool showsCorrected() const;
+    QComboBox* modeChooser() const { return m_mode; }
     const Course& course() const { return m_standings.course(); }
     int time() const { return m_time; }
 
@@ -46,6 +54,8 @@ public slots:
     void fleetChanged();
     // the race's course was built anew
     void courseChanged();
+    // the race's ratings were imported
+    void reloadRatings();
 
 signals:
     void shipClicked(int shipId);
@@ -60,6 +70,7 @@ private:
     void schedule();
     void refresh();
     void spanClassRows();
+    void showColumns();
     QVector<StandingsBoat> boats() const;
 
     QPointer<Regatta> m_regatta;
@@ -68,6 +79,8 @@ private:
     bool m_stale = true;
     QTimer* m_coalesce = nullptr;
     QLabel* m_headline = nullptr;
+    QComboBox* m_mode = nullptr;
+    QHash<int, BoatRating> m_ratings;
     QTreeView* m_view = nullptr;
     StandingsModel* m_model = nullptr;
     StandingsSort* m_sort = nullptr;

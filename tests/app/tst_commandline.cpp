@@ -427,14 +427,18 @@ void TestCommandLine::optionsAndNames_data()
         << QStringList { "--add-race", "Rund um 2026" } + ids
             + QStringList { "--race", "Siroccata 2010" }
         << 2 << QByteArray()
-        << QByteArray("--race goes with --standings, --import-course, --export-gpx or "
-                      "--export-video, not with --add-race");
+        << QByteArray("--race goes with --standings, --import-course, --export-gpx, "
+                      "--export-video, --results, --splits or --import-ratings, not with "
+                      "--add-race");
     QTest::newRow("at with import-course")
         << QStringList { "--import-course", "kurs.csv", "--race", "Siroccata 2010", "--at", "1" }
-        << 2 << QByteArray() << QByteArray("--at goes with --standings, not with --import-course");
+        << 2 << QByteArray()
+        << QByteArray("--at goes with --standings or --results, not with --import-course");
     QTest::newRow("output with export-gpx")
         << QStringList { "--export-gpx", "x.gpx", "--race", "Siroccata 2010", "--output", "y" }
-        << 2 << QByteArray() << QByteArray("--output goes with --standings, not with --export-gpx");
+        << 2 << QByteArray()
+        << QByteArray("--output goes with --standings, --results or --splits, not with "
+                      "--export-gpx");
     QTest::newRow("event with standings")
         << QStringList { "--standings", "--race", "Siroccata 2010", "--event", "5" } << 2
         << QByteArray() << QByteArray("--event goes with --add-race, not with --standings");

@@ -28,6 +28,8 @@ const QStringList kFleet = {
     "insert into track (ship_id, regatta_id, tstamp, lat, lng) values (7, 21, 1, 42.0, 16.0)",
     "insert into coursegate (regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm) "
     "values (1, 0, 'Start', 43.0, 15.0, 43.1, 15.1, 0)",
+    "insert into rating (regatta_id, ship_id, system, rating) values (1, 5, 'TOT', 1.01)",
+    "insert into rating (regatta_id, ship_id, system, rating) values (2, 5, 'TOT', 0.99)",
 };
 
 } // namespace
@@ -144,6 +146,9 @@ void TestCatalogStore::removeRace()
              QStringList());
     QTEST(dumpRows(QStringLiteral("SELECT id FROM ship ORDER BY id")), "shipsLeft");
     QTEST(dumpRows(QStringLiteral("SELECT regatta_id, name FROM coursegate")), "coursesLeft");
+    // the ratings go with their race, whoever else sails in its event
+    QCOMPARE(dumpRows(QStringLiteral("SELECT regatta_id FROM rating")),
+             QStringList { QString::number(3 - regattaId) });
     QFETCH(int, fixes);
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")).value(0).toInt(), 4 - fixes);
 }

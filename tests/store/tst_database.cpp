@@ -70,6 +70,13 @@ const QStringList kVersion6File = {
     "insert into prefs values (1, 0, 0, 10, 0)",
 };
 
+const QStringList kVersion7Table = {
+    "create table coursegate (id INTEGER primary key, regatta_id int, seq int, "
+    "name varchar(100), lat1 real, lng1 real, lat2 real, lng2 real, radius_nm real)",
+    "insert into coursegate (regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm) "
+    "values (1, 0, 'Start', 43, 15, 43, 15.1, 0)",
+};
+
 const QString kRegattaSql = QStringLiteral(
     "SELECT id, event_id, task_id, name, von, bis, showcompletetracks FROM regatta ORDER BY id");
 const QString kPrefsSql
@@ -81,6 +88,8 @@ const QString kShipColumnsSql = QStringLiteral(
     "SELECT id, regatta_id, name, skipper, team, klasse, startnr, farbe, lastget, show, follow FROM ship");
 const QString kCourseSql = QStringLiteral(
     "SELECT regatta_id, seq, name, lat1, lng1, lat2, lng2, radius_nm FROM coursegate");
+const QString kRatingSql
+    = QStringLiteral("SELECT regatta_id, ship_id, system, rating FROM rating");
 const QString kTrackColumnsSql
     = QStringLiteral("SELECT id, ship_id, regatta_id, tstamp, lat, lng FROM track");
 
@@ -92,7 +101,7 @@ const QStringList kSeedRaces = {
 QString updateText(int from)
 {
     return QStringLiteral(
-               "Die Datenbank wird von Version %1 auf die neueste Version 7 aktualisiert.\n\n")
+               "Die Datenbank wird von Version %1 auf die neueste Version 8 aktualisiert.\n\n")
         .arg(from);
 }
 
@@ -140,18 +149,19 @@ void TestDatabase::newFileGetsCurrentSchema()
     const Message& box = recorder.messages.first();
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.title, QStringLiteral("Initialisierung..."));
-    QCOMPARE(box.text, QStringLiteral("Die Datenbank wird in der Version 7 neu angelegt.\n\n"));
+    QCOMPARE(box.text, QStringLiteral("Die Datenbank wird in der Version 8 neu angelegt.\n\n"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     QVERIFY(QFileInfo::exists(dir.filePath(kFile)));
-    QCOMPARE(dumpRows(kVersionSql), QStringList { "0|7" });
+    QCOMPARE(dumpRows(kVersionSql), QStringList { "0|8" });
     QCOMPARE(dumpRows(kCourseSql), QStringList());
+    QCOMPARE(dumpRows(kRatingSql), QStringList());
     QCOMPARE(dumpRows(kRegattaSql), kSeedRaces);
     QCOMPARE(dumpRows(kPrefsSql), QStringList { "1|1|1|5|1" });
     QCOMPARE(dumpRows(kShipColumnsSql), QStringList());
     QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
 
-    // the next start finds version 7 and leaves everything alone
+    // the next start finds version 8 and leaves everything alone
     dropDefaultConnection();
     recorder.messages.clear();
     QVERIFY(createConnection());
@@ -169,10 +179,10 @@ void TestDatabase::migration_data()
     QTest::addColumn<QStringList>("shipLastget");
     QTest::addColumn<QStringList>("version");
 
-    QTest::newRow("version 1: all six steps")
+    QTest::newRow("version 1: all seven steps")
         << (kVersionTable + QStringList { "insert into version values (0, 1)" } + kVersion1Tables)
-        << 6 << 1 << kSeedRaces << QStringList { "1|1|1|5|1" }
-        << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
+        << 7 << 1 << kSeedRaces << QStringList { "1|1|1|5|1" }
+        << QStringList { "5|0", "6|0" } << QStringList { "0|8" };
 
     // the existing prefs row stays: its create and insert fail silently
     QTest::newRow("version 2 with a prefs table")
@@ -180,56 +190,60 @@ void TestDatabase::migration_data()
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int)",
                             "insert into prefs values (1, 0)" })
-        << 5 << 2 << kSeedRaces << QStringList { "1|0|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
+        << 6 << 2 << kSeedRaces << QStringList { "1|0|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|8" };
 
     // prefs values other than the steps write, so a step skipped or run again shows
-    QTest::newRow("version 3: four steps")
+    QTest::newRow("version 3: five steps")
         << (kVersionTable + QStringList { "insert into version values (0, 3)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int)",
                             "insert into prefs values (1, 0)" })
-        << 4 << 3 << kSeedRaces << QStringList { "1|0|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
+        << 5 << 3 << kSeedRaces << QStringList { "1|0|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|8" };
 
-    QTest::newRow("version 4: three steps")
+    QTest::newRow("version 4: four steps")
         << (kVersionTable + QStringList { "insert into version values (0, 4)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int, "
                             "autoload int)",
                             "insert into prefs values (1, 0, 0)" })
-        << 3 << 4 << kSeedRaces << QStringList { "1|0|0|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
+        << 4 << 4 << kSeedRaces << QStringList { "1|0|0|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|8" };
 
-    QTest::newRow("version 5: two steps")
+    QTest::newRow("version 5: three steps")
         << (kVersionTable + QStringList { "insert into version values (0, 5)" } + kVersion1Tables
             + kVersion2Columns
             + QStringList { "create table prefs (id INTEGER primary key, loadmaps int, "
                             "autoload int, loadinterval int)",
                             "insert into prefs values (1, 1, 1, 5)" })
-        << 2 << 5 << kSeedRaces << QStringList { "1|1|1|5|1" }
-        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|7" };
+        << 3 << 5 << kSeedRaces << QStringList { "1|1|1|5|1" }
+        << QStringList { "5|1270500000", "6|1270500000" } << QStringList { "0|8" };
 
     const QStringList ownValues = {
         "1|10|88|Siroccata 2010|1270458000|1270764000|0",
         "2|21|120|Siroccata 2011|1302905280|1303509600|1",
     };
-    // only the course table is added: the races, boats and prefs stay as they were
-    QTest::newRow("version 6: one step")
-        << (kVersion6File + QStringList { "insert into version values (0, 6)" }) << 1 << 6
-        << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
-        << QStringList { "0|7" };
-    QTest::newRow("later version: untouched")
-        << (kVersion6File + QStringList { "insert into version values (0, 8)" }) << 0 << 8
+    // only the course and rating tables are added: the races, boats and prefs stay as they were
+    QTest::newRow("version 6: two steps")
+        << (kVersion6File + QStringList { "insert into version values (0, 6)" }) << 2 << 6
         << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
         << QStringList { "0|8" };
+    QTest::newRow("version 7: one step")
+        << (kVersion6File + kVersion7Table + QStringList { "insert into version values (0, 7)" })
+        << 1 << 7 << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
+        << QStringList { "0|8" };
+    QTest::newRow("later version: untouched")
+        << (kVersion6File + QStringList { "insert into version values (0, 9)" }) << 0 << 9
+        << ownValues << QStringList { "1|0|0|10|0" } << QStringList { "5|1270500000" }
+        << QStringList { "0|9" };
 
     QTest::newRow("version table without its row")
-        << (kVersionTable + kVersion1Tables) << 6 << 0 << kSeedRaces
-        << QStringList { "1|1|1|5|1" } << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
-    QTest::newRow("no version table") << kVersion1Tables << 6 << 0 << kSeedRaces
+        << (kVersionTable + kVersion1Tables) << 7 << 0 << kSeedRaces
+        << QStringList { "1|1|1|5|1" } << QStringList { "5|0", "6|0" } << QStringList { "0|8" };
+    QTest::newRow("no version table") << kVersion1Tables << 7 << 0 << kSeedRaces
                                       << QStringList { "1|1|1|5|1" }
-                                      << QStringList { "5|0", "6|0" } << QStringList { "0|7" };
+                                      << QStringList { "5|0", "6|0" } << QStringList { "0|8" };
 }
 
 void TestDatabase::migration()
@@ -259,6 +273,10 @@ void TestDatabase::migration()
     QCOMPARE(dumpRows(kTrackColumnsSql), QStringList());
     if (fromVersion < 7)
         QCOMPARE(dumpRows(kCourseSql), QStringList());
+    if (fromVersion == 7)
+        QCOMPARE(dumpRows(kCourseSql), QStringList { "1|0|Start|43|15|43|15.1|0" });
+    if (fromVersion < 9)
+        QCOMPARE(dumpRows(kRatingSql), QStringList());
 
     // the next start must not migrate again
     dropDefaultConnection();
