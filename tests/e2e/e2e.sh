@@ -46,7 +46,7 @@ ships=$(sqlite3 "$db" "select count(*) from ship where regatta_id=10")
 fixes=$(sqlite3 "$db" "select count(*) from track where regatta_id=10")
 version=$(sqlite3 "$db" "select version from version where id=0")
 echo "stored: $ships boats, $fixes fixes, schema $version"
-[ "$version" = 7 ] || fail "schema version $version"
+[ "$version" = 8 ] || fail "schema version $version"
 [ "$ships" -ge 20 ] || fail "fleet not stored ($ships boats)"
 [ "$fixes" -ge 1000 ] || fail "fixes not stored ($fixes)"
 [ "$fixes" = "$expected" ] || fail "$fixes fixes stored, the server holds $expected"

@@ -35,7 +35,7 @@ print("sog",repr(hav((43.07,15.05),(43.08,15.05))/600*3600/NM))
 print("dtf boat4",repr((arcdist((42.92,15.05),H[0][1],H[0][2])+tf[0])/NM))
 print("sog4",repr(hav((42.9,15.05),(42.92,15.05))/600*3600/NM))
 print("---- mark met before the start")
-# start 43.0 from 15.0 to 15.2, mark 15.3 from 42.9 to 43.1
+# start 43.0 from 15.0 to 15.2, mark 15.3 from 43.15 to 42.95 (its first end, which stands for it, north of the start: the course side)
 u=cross_u((42.96,15.32),(43.02,15.02),43.0); print("start",repr(600*u))
 xa=plane((43.02,15.02))[0]; xb=plane((43.02,15.4))[0]
 print("mark",repr(600+600*(plane((0,15.3))[0]-xa)/(xb-xa)))

@@ -233,12 +233,13 @@ void TestStandings::fixOnComputedGate()
     QCOMPARE(progress.passings().at(1).knownAt, track.size() - 2);
 }
 
-// The mark stands north-south east of the start: one leg meets the mark, then the start. Only
-// the start counts then; the mark once a later leg meets it.
+// The mark stands north-south east of the start, the end that stands for it on the course side:
+// one leg meets the mark, then the start. Only the start counts then; the mark once a later leg
+// meets it.
 void TestStandings::laterGateMetFirst()
 {
     const Course course({ { QStringLiteral("Start"), false, 43.0, 15.0, 43.0, 15.2, 0.0, 0.0 },
-                          { QStringLiteral("Mark"), false, 42.9, 15.3, 43.1, 15.3, 0.0, 0.0 },
+                          { QStringLiteral("Mark"), false, 43.15, 15.3, 42.95, 15.3, 0.0, 0.0 },
                           { QStringLiteral("Ziel"), false, 43.2, 15.0, 43.2, 15.2, 0.0, 0.0 } });
     Track track;
     addFixes(track, "42.96 15.32 0; 43.02 15.02 600");
