@@ -2,6 +2,7 @@
 
 #include "race/courseparts.h"
 #include "race/csvtext.h"
+#include "store/nametext.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -46,6 +47,14 @@ int firstNonUtf8Line(const QByteArray& data)
 QString notUtf8()
 {
     return QStringLiteral("keine UTF-8-Zeichen");
+}
+
+QString gateNameProblem(const QString& name)
+{
+    if (nameProblem(name).isEmpty())
+        return {};
+    return QStringLiteral("der Name ist länger als %1 Zeichen oder enthält Steuerzeichen")
+        .arg(kMaxNameLength);
 }
 
 QString tooManyGates()
@@ -237,6 +246,8 @@ CourseFile parseCourseCsv(const QByteArray& raw, double markRadiusNm)
                                .arg(fields.size()));
         if (fields.at(0).isEmpty())
             return failure(number, QStringLiteral("das Tor hat keinen Namen"));
+        if (const QString trouble = gateNameProblem(fields.at(0)); !trouble.isEmpty())
+            return failure(number, trouble);
         double lat1 = 0.0;
         double lng1 = 0.0;
         QString problem = readPoint(fields.at(1), fields.at(2), &lat1, &lng1);

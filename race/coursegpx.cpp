@@ -86,6 +86,8 @@ CourseFile courseFromPoints(const QList<GpxPoint>& points, bool route, double ma
             return failure(point.line, tooManyGates());
         if (point.name.isEmpty() && !route)
             return failure(point.line, QStringLiteral("Wegpunkt ohne Namen"));
+        if (const QString trouble = gateNameProblem(point.name); !trouble.isEmpty())
+            return failure(point.line, trouble);
         const QString name = point.name.isEmpty()
             ? QStringLiteral("Marke %1").arg(file.gates.size() + 1)
             : point.name;

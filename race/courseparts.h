@@ -16,6 +16,8 @@ QByteArray withoutBom(const QByteArray& data);
 int firstNonUtf8Line(const QByteArray& data);
 QString notUtf8();
 QString tooManyGates();
+// Why a gate's name cannot be stored (too long, a control character), or empty.
+QString gateNameProblem(const QString& name);
 
 // A finite latitude and longitude in range, or a problem text.
 QString readPoint(const QString& latText, const QString& lngText, double* lat, double* lng);

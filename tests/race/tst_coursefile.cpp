@@ -22,7 +22,7 @@ QString describe(const QList<GateSpec>& gates)
     return parts.join(QStringLiteral("; "));
 }
 
-QByteArray gpx(const char* body)
+QByteArray gpx(const QByteArray& body)
 {
     return QByteArray("<?xml version=\"1.0\"?>\n"
                       "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n")
@@ -78,6 +78,21 @@ void TestCourseFile::parse_data()
     QTest::newRow("csv: a mark distance of zero")
         << QByteArray("Start,43.98,15.36,,,0\n") << 0.2 << QString()
         << QStringLiteral("Zeile 1: Abstand „0“ ist keine positive Zahl bis 50 sm");
+    // a name is as wide as the store's column and one line
+    QTest::newRow("csv: a name of 100 characters")
+        << (QByteArray(100, 'N') + ",43.98,15.36,,\n") << 0.2
+        << QString(100, QLatin1Char('N')) + QStringLiteral(" 43.98 15.36 r0.2") << QString();
+    QTest::newRow("csv: a name of 101 characters on line 2")
+        << (QByteArray("Start,43.98,15.36,,\n") + QByteArray(101, 'N') + ",43.98,15.36,,\n")
+        << 0.2 << QString()
+        << QStringLiteral("Zeile 2: der Name ist länger als 100 Zeichen oder enthält Steuerzeichen");
+    QTest::newRow("csv: a tab in a name")
+        << QByteArray("Sta\trt,43.98,15.36,,\n") << 0.2 << QString()
+        << QStringLiteral("Zeile 1: der Name ist länger als 100 Zeichen oder enthält Steuerzeichen");
+    QTest::newRow("gpx: a name of 101 characters")
+        << gpx("<wpt lat=\"43.99\" lon=\"15.37\"><name>" + QByteArray(101, 'N') + "</name></wpt>\n")
+        << 0.2 << QString()
+        << QStringLiteral("Zeile 3: der Name ist länger als 100 Zeichen oder enthält Steuerzeichen");
     QTest::newRow("csv: nothing but a header")
         << QByteArray("name,lat1,lng1,lat2,lng2\n") << 0.2 << QString()
         << QStringLiteral("Die Datei enthält kein Tor.");
