@@ -130,8 +130,6 @@ int runImportRatings(const QString& path, const QString& raceName)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failCommand(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    // a bounded read: a larger file is refused without holding it all
-    const QByteArray data = file.read(kMaxRatingsFileBytes + 1);
 
     QString problem;
     if (!openWritableStore(&problem))
@@ -144,7 +142,7 @@ int runImportRatings(const QString& path, const QString& raceName)
     if (!fleet.ok)
         return failCommand(
             QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
-    const RatingsFile ratings = parseRatingsFile(data, fleet.boats);
+    const RatingsFile ratings = readRatingsFile(file, fleet.boats);
     if (!ratings.ok())
         return failCommand(QStringLiteral("%1: %2").arg(path, ratings.message()));
     if (!storeRaceRatings(entry->id, ratings.ratings))

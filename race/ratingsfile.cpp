@@ -139,6 +139,16 @@ RatingsFile parseRatingsFile(const QByteArray& data, const QVector<StandingsBoat
     return file;
 }
 
+RatingsFile readRatingsFile(QFile& file, const QVector<StandingsBoat>& fleet)
+{
+    // one byte more than allowed tells a file too large without reading all of it
+    const QByteArray data = file.read(kMaxRatingsFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(0, QStringLiteral("Die Datei kann nicht gelesen werden: %1")
+                              .arg(file.errorString()));
+    return parseRatingsFile(data, fleet);
+}
+
 QByteArray ratingsCsv(const QHash<int, BoatRating>& ratings, const QVector<StandingsBoat>& fleet)
 {
     QString out = kHeader + QStringLiteral("\r\n");

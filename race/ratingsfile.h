@@ -4,6 +4,7 @@
 #include "race/standings.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -26,6 +27,9 @@ struct RatingsFile {
 // boat_id or, where that is empty, by sail_no within the fleet; system is TOT or TOD.
 // Empty lines are skipped.
 RatingsFile parseRatingsFile(const QByteArray& data, const QVector<StandingsBoat>& fleet);
+
+// Reads an open file, at most one byte beyond kMaxRatingsFileBytes of it, and parses it.
+RatingsFile readRatingsFile(QFile& file, const QVector<StandingsBoat>& fleet);
 
 // The ratings in the same form, in fleet order, each boat by id and sail number.
 QByteArray ratingsCsv(const QHash<int, BoatRating>& ratings, const QVector<StandingsBoat>& fleet);

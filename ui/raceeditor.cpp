@@ -301,9 +301,7 @@ void RaceEditor::importRatings()
         warn(title, QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
         return;
     }
-    // one byte more than allowed tells a file too large without reading all of it
-    const RatingsFile ratings
-        = parseRatingsFile(file.read(kMaxRatingsFileBytes + 1), standingsBoats(m_regatta->ships));
+    const RatingsFile ratings = readRatingsFile(file, standingsBoats(m_regatta->ships));
     if (!ratings.ok()) {
         warn(title, QStringLiteral("%1\n%2\n\nDie Wertungen bleiben, wie sie waren.")
                         .arg(QFileInfo(path).fileName(), ratings.message()));
