@@ -2,6 +2,7 @@
 
 #include "app/notify.h"
 #include "app/stylesheet.h"
+#include "app/translations.h"
 #include "app/version.h"
 #include "race/regatta.h"
 #include "store/database.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 bool takeInstanceLock(QLockFile& lock)
@@ -40,6 +42,13 @@ int runMarivo(QApplication& app)
 {
     QFile styleFile(QStringLiteral("css/marivo.qss"));
     app.setStyleSheet(readStyleSheet(styleFile));
+
+    // the window is German; without the file Qt's buttons stay English, nothing more
+    QTranslator qtGerman;
+    if (loadQtGerman(qtGerman))
+        QCoreApplication::installTranslator(&qtGerman);
+    else
+        qDebug("runMarivo, Qt's German translation (qtbase_de) not found");
 
     // a second instance on the same store would store every fix twice
     QLockFile instanceLock(QStringLiteral("db/marivo.lock"));

@@ -344,7 +344,7 @@ void MainWindow::buildSettingsPage()
     };
     auto* network = new QGroupBox(tr("Netzwerk"));
     auto* networkForm = new QFormLayout(network);
-    networkForm->addRow(wrapped(QStringLiteral("Letzte Abfrage der Postionsdaten"), m_lastQueryLabel));
+    networkForm->addRow(wrapped(QStringLiteral("Letzte Abfrage der Positionsdaten"), m_lastQueryLabel));
     networkForm->addRow(m_lastQueryLabel);
     addSwitch(networkForm, QStringLiteral("Positionsdaten automatisch herunterladen"), m_autoLoadBox);
     addSwitch(networkForm, QStringLiteral("Fehlende Karten automatisch herunterladen"), m_loadMapsBox);
@@ -353,7 +353,7 @@ void MainWindow::buildSettingsPage()
 
     auto* boats = new QGroupBox(tr("Boote"));
     auto* boatsForm = new QFormLayout(boats);
-    addSwitch(boatsForm, QStringLiteral("komplette Tracks anzeigen"), m_completeTracksBox);
+    addSwitch(boatsForm, QStringLiteral("Komplette Tracks anzeigen"), m_completeTracksBox);
     m_staleMinutesBox = new QSpinBox;
     boatsForm->addRow(m_staleMinutesBox,
                       wrapped(QStringLiteral("Boote ohne neue Position seit so vielen Minuten "

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "app/stylesheet.h"
+#include "app/translations.h"
 #include "net/trackclient.h"
 #include "ui/following.h"
 #include "ui/mainwindow.h"
@@ -11,6 +12,8 @@
 #include "ui/replay.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -35,7 +39,15 @@ struct FailedStart {
     int windowsAtBox = -1;
     QString styleSheetAtBox;
     bool databaseFolderCreated = true;
+    QString cancelTextAtBox;
 };
+
+// What a Cancel button of Qt's own says now.
+QString cancelButtonText()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text();
+}
 
 FailedStart failedStart;
 
@@ -52,6 +64,7 @@ void startWithoutDatabaseFolder()
         failedStart.boxes.append(message);
         failedStart.windowsAtBox = QApplication::topLevelWidgets().size();
         failedStart.styleSheetAtBox = qApp->styleSheet();
+        failedStart.cancelTextAtBox = cancelButtonText();
         return QMessageBox::Cancel;
     });
     char name[] = "marivo";
@@ -83,6 +96,8 @@ private slots:
     void styleSheet();
     void missingStyleSheetIsEmpty();
     void withoutDatabaseFolder();
+    void qtGerman_data();
+    void qtGerman();
     void binaryWithoutDatabaseFolder();
     void closedDuringStartupWait();
     void secondInstanceRefused();
@@ -136,6 +151,31 @@ void TestStartup::withoutDatabaseFolder()
     QVERIFY(!failedStart.databaseFolderCreated);
     // the style sheet is applied before the database is opened
     QCOMPARE(failedStart.styleSheetAtBox, QStringLiteral("QLabel#uhrzeit { color: red; }"));
+    // so are Qt's German texts, and they go with the start-up
+    QCOMPARE(failedStart.cancelTextAtBox, QStringLiteral("Abbrechen"));
+    QCOMPARE(cancelButtonText(), QStringLiteral("Cancel"));
+}
+
+void TestStartup::qtGerman_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("Qt's folder") << false << true << QStringLiteral("Abbrechen");
+    QTest::newRow("missing file") << true << false << QStringLiteral("Cancel");
+}
+
+void TestStartup::qtGerman()
+{
+    QFETCH(bool, missing);
+    TempWorkDir dir;
+    QTranslator translator;
+    QTEST(loadQtGerman(translator, missing ? dir.path() : QString()), "loaded");
+    if (!translator.isEmpty())
+        QCoreApplication::installTranslator(&translator);
+    QTEST(cancelButtonText(), "cancel");
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestStartup::binaryWithoutDatabaseFolder()
