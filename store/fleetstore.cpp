@@ -2,10 +2,13 @@
 
 #include "store/database.h"
 #include "store/nametext.h"
+#include "store/sailnumber.h"
 
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVector>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -63,6 +66,17 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         return ReadResult::Failed;
     }
     bool any = false;
+    // the rows come by class; within a class by sail number as a number, not as text
+    QVector<ShipRow> classRows;
+    const auto flushClass = [&] {
+        std::stable_sort(classRows.begin(), classRows.end(),
+                         [](const ShipRow& a, const ShipRow& b) {
+                             return sailNumberLess(a.startnr, b.startnr);
+                         });
+        for (const ShipRow& row : std::as_const(classRows))
+            onRow(row);
+        classRows.clear();
+    };
     while (query.next()) {
         any = true;
         ShipRow row;
@@ -77,8 +91,11 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         row.show = storedFlag(query.value(8));
         row.follow = storedFlag(query.value(9));
         row.lastget = query.value(10).toInt();
-        onRow(row);
+        if (!classRows.isEmpty() && classRows.constLast().klasse != row.klasse)
+            flushClass();
+        classRows.append(row);
     }
+    flushClass();
     noteDamage(query);
     return any ? ReadResult::Rows : ReadResult::Empty;
 }

@@ -126,12 +126,12 @@ void TestRegatta::fleetFromStore()
     const QList<Ship*>& ships = f.race->ships;
 
     QCOMPARE(ships.size(), 3);
-    // class, then start number as text: "10" before "9"
-    QCOMPARE(ships.at(0)->id, 12);
-    QCOMPARE(ships.at(1)->id, 11);
+    // class, then start number as a number: "9" before "10"
+    QCOMPARE(ships.at(0)->id, 11);
+    QCOMPARE(ships.at(1)->id, 12);
     QCOMPARE(ships.at(2)->id, 13);
 
-    const Ship* zehn = ships.at(0);
+    const Ship* zehn = ships.at(1);
     QCOMPARE(zehn->regattaId, 10);
     QCOMPARE(zehn->klasse, QStringLiteral("A"));
     QCOMPARE(zehn->startnr, QStringLiteral("10"));
@@ -146,7 +146,7 @@ void TestRegatta::fleetFromStore()
     QCOMPARE(zehn->fixCount, 2);
     QVERIFY(zehn->hasFixes);
 
-    const Ship* neun = ships.at(1);
+    const Ship* neun = ships.at(0);
     QVERIFY(neun->show);
     QVERIFY(!neun->follow);
     QCOMPARE(neun->fixCount, 3);
@@ -175,7 +175,7 @@ void TestRegatta::fleetList()
         QStringList startNumbers;
         QList<int> ids;
     } groups[] = {
-        { "A", { "10", "9" }, { 12, 11 } },
+        { "A", { "9", "10" }, { 11, 12 } },
         { "B", { "1" }, { 13 } },
     };
     for (int row = 0; row < 2; ++row) {
@@ -195,9 +195,9 @@ void TestRegatta::fleetList()
         }
     }
     // the show flag is the row's check state
-    auto* zehn = static_cast<TreeShipItem*>(model->item(0, 0)->child(0, 0));
+    auto* zehn = static_cast<TreeShipItem*>(model->item(0, 0)->child(1, 0));
     QCOMPARE(zehn->checkState(), Qt::Unchecked);
-    QCOMPARE(model->item(0, 0)->child(0, 2)->text(), QStringLiteral("Zehn"));
+    QCOMPARE(model->item(0, 0)->child(1, 2)->text(), QStringLiteral("Zehn"));
 }
 
 void TestRegatta::timeRangeAndScene()
