@@ -25,6 +25,43 @@ bool FleetFit::fit()
         if (ship->show && ship->hasFixes && ship->fixCount > 0 && ship->current)
             points.append(GeoPoint { ship->current->lat, ship->current->lng });
     }
+    return show(points);
+}
+
+bool FleetFit::fitWholeRace()
+{
+    if (!m_regatta)
+        return false;
+    QVector<GeoPoint> points;
+    const Course& course = m_regatta->courseLines;
+    for (int k = 0; k < course.size(); ++k) {
+        points.append({ course.gate(k).first.lat, course.gate(k).first.lng });
+        points.append({ course.gate(k).second.lat, course.gate(k).second.lng });
+    }
+    // the corners of each track's extent span the same view as all of its fixes
+    for (const Ship* ship : std::as_const(m_regatta->ships)) {
+        if (!ship->show || ship->track.isEmpty())
+            continue;
+        GeoPoint low { 90.0, 180.0 };
+        GeoPoint high { -90.0, -180.0 };
+        for (const StoredFix& fix : ship->track.fixes()) {
+            low = { std::min(low.lat, fix.lat), std::min(low.lng, fix.lng) };
+            high = { std::max(high.lat, fix.lat), std::max(high.lng, fix.lng) };
+        }
+        points << low << high;
+    }
+    return show(points);
+}
+
+bool FleetFit::fitOpening()
+{
+    if (m_regatta && nowSeconds() > m_regatta->bis)
+        return fitWholeRace();
+    return fit();
+}
+
+bool FleetFit::show(const QVector<GeoPoint>& points)
+{
     const std::optional<ViewFit> view = fitView(points, m_karte->viewport()->size(), kMarginPixels);
     if (!view)
         return false;
@@ -39,7 +76,7 @@ bool FleetFit::fit()
 
 void FleetFit::raceChosen()
 {
-    fit();
+    fitOpening();
     // the first start fetches the positions boat by boat; the view follows until they are in
     m_pending = m_transfers > 0;
 }
@@ -48,7 +85,7 @@ void FleetFit::updateDone()
 {
     if (!m_pending)
         return;
-    fit();
+    fitOpening();
     // the boats of the last answer reach the fleet after its transfer has finished
     if (m_transfers == 0)
         m_pending = false;

@@ -72,6 +72,7 @@ private slots:
     void returnFollowsFirstMatch();
 
     void fleetInViewAtStartAndOnDemand();
+    void finishedRaceOpensOnCourseAndTracks();
 
     void staleBoatMarked();
     void hoveredBoatShowsItsName();
@@ -304,6 +305,46 @@ void TestViewParts::fleetInViewAtStartAndOnDemand()
     fit->trigger();
     QVERIFY(w.karte()->zoom > fitted);
     QVERIFY(inView(w, f.ship(1)) && inView(w, f.ship(3)));
+}
+
+void TestViewParts::finishedRaceOpensOnCourseAndTracks()
+{
+    // three boats sailed from far apart into one spot, where a fit on the boats would
+    // zoom right in on a pile of hulls
+    RaceFixture f;
+    const double sources[][2] = { { kLat - 0.5, kLng - 0.5 }, { kLat + 0.4, kLng + 0.3 },
+                                  { kLat, kLng + 0.8 } };
+    for (int b = 0; b < 3; ++b) {
+        QList<Fix> fixes;
+        for (int k = 0; k <= 10; ++k)
+            fixes << Fix { kT0 + 1000 * k, sources[b][0] + (kLat - sources[b][0]) * k / 10,
+                           sources[b][1] + (kLng - sources[b][1]) * k / 10 };
+        f.addBoat({ b + 1, "A", QString::number(b + 1), "#ff0000", true, false, fixes });
+    }
+    f.start();
+    MainWindow& w = *f.window;
+    Karte* karte = w.karte();
+    const QRect view = karte->viewport()->rect();
+    QVERIFY(karte->zoom < kMaxZoom);
+    const auto shows = [&](double lat, double lng) {
+        return view.contains(karte->getPixelPosForCoordinates(lng, lat));
+    };
+    for (Ship* ship : f.regatta->ships) {
+        for (const StoredFix& fix : ship->track.fixes())
+            QVERIFY2(shows(fix.lat, fix.lng), qPrintable(QString::number(ship->id)));
+    }
+    const Course& course = f.regatta->courseLines;
+    QVERIFY(!course.isEmpty());
+    for (int k = 0; k < course.size(); ++k) {
+        QVERIFY2(shows(course.gate(k).first.lat, course.gate(k).first.lng),
+                 qPrintable(course.gate(k).name));
+        QVERIFY2(shows(course.gate(k).second.lat, course.gate(k).second.lng),
+                 qPrintable(course.gate(k).name));
+    }
+    // on demand, "Flotte zeigen" still closes in on the boats where they are now
+    const int opening = karte->zoom;
+    w.viewMenu()->fitAction()->trigger();
+    QVERIFY(karte->zoom > opening);
 }
 
 void TestViewParts::staleBoatMarked()
