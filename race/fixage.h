@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 
 class Track;
 
@@ -18,3 +20,10 @@ FixAge fixAgeAt(const Track& track, int t, int staleAfterSeconds);
 
 // "vor 3 h 20 min", "vor 45 min", "vor 2 h"
 QString fixAgeText(int seconds);
+
+// How fresh the shown positions are, for the status bar: when positions were last received
+// (if they were, since the start) and how old the newest fix is at `now`: "Stand 20:20, vor
+// 3 min". A fix older than a day gives its moment instead of a count of hours; without
+// any fix, "Keine Positionen".
+QString freshnessText(std::optional<qint64> receivedAt, std::optional<qint64> newestFix,
+                      qint64 now);

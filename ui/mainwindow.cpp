@@ -16,6 +16,7 @@
 #include "ui/choosers.h"
 #include "ui/fleetfit.h"
 #include "ui/fleetsearch.h"
+#include "ui/freshnesslabel.h"
 #include "ui/raceeditor.h"
 #include "ui/following.h"
 #include "ui/iconselector.h"
@@ -150,6 +151,9 @@ MainWindow::MainWindow(QWidget* parent)
         m_lastQueryLabel->setText(localTimeText(QDateTime::currentSecsSinceEpoch(),
                                                 QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     });
+    connect(m_client, &TrackClient::positionsStored, m_freshnessLabel,
+            &FreshnessLabel::positionsReceived);
+    connect(m_choosers, &Choosers::raceActivated, m_freshnessLabel, &FreshnessLabel::raceChosen);
     connect(m_client, &TrackClient::positionsNotStored, this, [this](const QString& reason) {
         statusBar()->showMessage(QStringLiteral("Positionen nicht gespeichert: %1").arg(reason),
                                  10000);
@@ -193,6 +197,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     m_standingsPanel->setRegatta(race);
     m_splitsPanel->setRegatta(race);
     m_chartsPanel->setRegatta(race);
+    m_freshnessLabel->setRegatta(race);
     connectRegatta();
     connectViewParts();
     loadPrefs();
@@ -207,6 +212,7 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::classGroupLoaded, m_iconSelector, &IconSelector::addClassGroup);
     connect(m_regatta, &Regatta::fleetLoaded, m_iconSelector, &IconSelector::finishLoading);
     connect(m_regatta, &Regatta::shipsUpdated, this, &MainWindow::showShips);
+    connect(m_regatta, &Regatta::shipsUpdated, m_freshnessLabel, &FreshnessLabel::refresh);
     connect(m_regatta, &Regatta::shipsUpdated, m_standingsPanel, &StandingsPanel::fleetChanged);
     connect(m_regatta, &Regatta::gatesChanged, m_standingsPanel, &StandingsPanel::courseChanged);
     connect(m_regatta, &Regatta::shipsUpdated, m_splitsPanel, &SplitsPanel::fleetChanged);
@@ -395,6 +401,8 @@ void MainWindow::buildStatusBar()
     statusBar()->addWidget(m_latLabel, 0);
     statusBar()->addWidget(m_lngLabel, 0);
     statusBar()->addWidget(m_zoomLabel, 0);
+    m_freshnessLabel = new FreshnessLabel;
+    statusBar()->addPermanentWidget(m_freshnessLabel);
     statusBar()->setCursor(Qt::ArrowCursor);
 }
 

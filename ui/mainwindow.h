@@ -12,6 +12,7 @@
 class Choosers;
 class FleetFit;
 class FleetSearch;
+class FreshnessLabel;
 class MapLabels;
 class QSpinBox;
 class ViewMenu;
@@ -81,6 +82,7 @@ public:
     QLabel* latLabel() const { return m_latLabel; }
     QLabel* lngLabel() const { return m_lngLabel; }
     QLabel* zoomLabel() const { return m_zoomLabel; }
+    FreshnessLabel* freshnessLabel() const { return m_freshnessLabel; }
 
     // preferences (mirrors of the stored values)
     void loadPrefs();
@@ -210,4 +212,5 @@ private:
     QLabel* m_latLabel = nullptr;
     QLabel* m_lngLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;
+    FreshnessLabel* m_freshnessLabel = nullptr;
 };

@@ -2,6 +2,10 @@
 #include "race/track.h"
 
 #include <QtTest>
+#include <ctime>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestFixAge : public QObject {
     Q_OBJECT
@@ -11,6 +15,8 @@ private slots:
     void staleAtThreshold();
     void ageText_data();
     void ageText();
+    void freshness_data();
+    void freshness();
 };
 
 void TestFixAge::staleAtThreshold_data()
@@ -65,5 +71,45 @@ void TestFixAge::ageText()
     QTEST(fixAgeText(seconds), "text");
 }
 
-QTEST_GUILESS_MAIN(TestFixAge)
+void TestFixAge::freshness_data()
+{
+    using Moment = std::optional<qint64>;
+    QTest::addColumn<Moment>("received");
+    QTest::addColumn<Moment>("newest");
+    QTest::addColumn<QString>("text");
+
+    // 20:23 on 16 April 2011 in Berlin (summer time)
+    const qint64 now = 1302978180;
+    QTest::newRow("received today, fix minutes old")
+        << Moment(now - 180) << Moment(now - 200) << QStringLiteral("Stand 20:20, vor 3 min");
+    QTest::newRow("received on another day")
+        << Moment(now - 2 * 86400) << Moment(now - 5 * 3600)
+        << QStringLiteral("Stand 14.04.2011 20:23, vor 5 h");
+    QTest::newRow("nothing received, stored fix old")
+        << Moment() << Moment(1270560000)
+        << QStringLiteral("Neueste Position vom 06.04.2010 15:20 CEST");
+    QTest::newRow("a fix ahead of the clock") << Moment(now) << Moment(now + 600)
+                                             << QStringLiteral("Stand 20:23, vor 0 min");
+    QTest::newRow("received, no fix yet") << Moment(now) << Moment()
+                                         << QStringLiteral("Stand 20:23, keine Positionen");
+    QTest::newRow("nothing at all") << Moment() << Moment() << QStringLiteral("Keine Positionen");
+}
+
+void TestFixAge::freshness()
+{
+    using Moment = std::optional<qint64>;
+    QFETCH(Moment, received);
+    QFETCH(Moment, newest);
+    QTEST(freshnessText(received, newest, 1302978180), "text");
+}
+
+int main(int argc, char** argv)
+{
+    // the status bar speaks local time; a zone with summer time, whatever the machine's
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestFixAge test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fixage.moc"

@@ -5,12 +5,15 @@
 #include "map/projection.h"
 #include "ui/fleetfit.h"
 #include "ui/fleetsearch.h"
+#include "ui/freshnesslabel.h"
+#include "race/timetext.h"
 #include "ui/maplabels.h"
 #include "ui/viewmenu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -73,6 +76,7 @@ private slots:
 
     void fleetInViewAtStartAndOnDemand();
     void finishedRaceOpensOnCourseAndTracks();
+    void statusBarTellsFreshness();
 
     void staleBoatMarked();
     void hoveredBoatShowsItsName();
@@ -345,6 +349,26 @@ void TestViewParts::finishedRaceOpensOnCourseAndTracks()
     const int opening = karte->zoom;
     w.viewMenu()->fitAction()->trigger();
     QVERIFY(karte->zoom > opening);
+}
+
+void TestViewParts::statusBarTellsFreshness()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    MainWindow& w = *f.window;
+    FreshnessLabel* label = w.freshnessLabel();
+    QVERIFY(w.statusBar()->isAncestorOf(label));
+    // a stored race, nothing received since the start
+    QCOMPARE(label->text(),
+             QStringLiteral("Neueste Position vom %1")
+                 .arg(localTimeText(kLatest, QStringLiteral("dd.MM.yyyy hh:mm"))));
+
+    label->setClock([] { return qint64(kLatest + 200); });
+    emit w.trackClient()->positionsStored(0, {}, kLatest);
+    QCOMPARE(label->text(),
+             QStringLiteral("Stand %1, vor 3 min")
+                 .arg(QDateTime::fromSecsSinceEpoch(kLatest + 200).toString("hh:mm")));
 }
 
 void TestViewParts::staleBoatMarked()
