@@ -96,8 +96,9 @@ void Regatta::selectRegatta(RegattaEntry* entry)
     loadShips(entry->eventId, entry->taskId, entry->von, entry->showCompleteTracks);
     m_loading = false;
     updateShips();
-    emit activated(nowSeconds() > entry->bis);
+    // before the announcement: a poll it starts asks whether the race still runs
     bis = entry->bis;
+    emit activated(nowSeconds() > entry->bis);
     const QString damage = fleetstore::takeReadError();
     if (!damage.isEmpty()) {
         qWarning().noquote() << "Regatta::selectRegatta, store damaged:" << damage;

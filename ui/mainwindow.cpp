@@ -229,6 +229,8 @@ void MainWindow::connectRegatta()
         else
             enableNetControls();
     });
+    connect(m_regatta, &Regatta::fleetCleared, m_polling, &Polling::raceOpening);
+    connect(m_regatta, &Regatta::activated, m_polling, &Polling::raceOpened);
 }
 
 void MainWindow::showGates(const QList<GateItem*>& gates)

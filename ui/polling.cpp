@@ -23,6 +23,7 @@ Polling::Polling(TrackClient* client, QObject* parent)
     m_button->setToolTip(QStringLiteral("neueste Positionsdaten holen"));
     connect(m_timer, &QTimer::timeout, this, &Polling::getData);
     connect(m_client, &TrackClient::transferStarted, this, &Polling::setNetLedOn);
+    connect(m_client, &TrackClient::transferStarted, this, [this] { ++m_transfersSent; });
     connect(m_client, &TrackClient::transferFinished, this, &Polling::setNetLedOff);
 }
 
@@ -109,4 +110,18 @@ void Polling::setNetLedOff()
         m_button->setToolTip(QStringLiteral("neueste Positionsdaten holen"));
         m_gettingData = false;
     }
+}
+
+void Polling::raceOpened(bool over)
+{
+    if (over || !m_autoLoad)
+        return;
+    // a load that asked the server itself has what it has
+    if (m_transfersSent == m_transfersAtOpening)
+        getData();
+}
+
+void Polling::raceOpening()
+{
+    m_transfersAtOpening = m_transfersSent;
 }

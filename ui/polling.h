@@ -45,6 +45,11 @@ public slots:
     void getData();
     void setNetLedOn();
     void setNetLedOff();
+    // A race is being opened.
+    void raceOpening();
+    // A race was opened: one under way whose fixes all came from the store is asked for
+    // what the server has gained since at once, not only after a full interval.
+    void raceOpened(bool over);
 
 signals:
     void cycleStarted();
@@ -60,4 +65,6 @@ private:
     int m_pollMinutes = 5;
     int m_netLoadCount = 0;
     bool m_gettingData = false;
+    int m_transfersSent = 0;
+    int m_transfersAtOpening = 0;
 };

@@ -79,9 +79,11 @@ void TestPolling::indicatorFollowsPositionRequests()
     const QIcon busy = autoLoad ? w->polling()->loadAutoIcon : w->polling()->loadIcon;
     const QIcon idle = autoLoad ? w->polling()->idleAutoIcon : w->polling()->idleIcon;
     QVERIFY(busy.cacheKey() != idle.cacheKey());
-    w->polling()->resetNetLoadCount();
-
-    w->getData();
+    // with automatic loading, opening the running race is itself the first cycle
+    if (!autoLoad) {
+        w->polling()->resetNetLoadCount();
+        w->getData();
+    }
 
     QTRY_COMPARE(f.server.held("getPosition.php"), 3);
     QCOMPARE(f.server.paths().mid(f.server.paths().size() - 3),
