@@ -26,6 +26,20 @@ QString tileBaseUrl()
     return fromEnv("MARIVO_TILE_URL", QStringLiteral("https://tile.openstreetmap.org"));
 }
 
+QString tileCredit()
+{
+    QString credit;
+    for (const QChar c : qEnvironmentVariable("MARIVO_TILE_CREDIT")) {
+        if (c.isSpace())
+            credit.append(u' ');
+        else if (!c.isNonCharacter() && c.category() != QChar::Other_Control)
+            credit.append(c);
+    }
+    credit = credit.simplified().left(kMaxTileCreditLength);
+    return credit.isEmpty() ? QStringLiteral("Kartendaten \u00a9 OpenStreetMap-Mitwirkende")
+                            : credit;
+}
+
 QString osmUrl()
 {
     return fromEnv("MARIVO_OSM_URL", QStringLiteral("https://www.openstreetmap.org"));

@@ -10,6 +10,10 @@ namespace config {
 QString trackingBaseUrl();
 // Tile server base address; tiles are fetched as <base>/<zoom>/<column>/<row>.png.
 QString tileBaseUrl();
+// Credit of the tiles' source, shown on the map: MARIVO_TILE_CREDIT, one line of at most
+// kMaxTileCreditLength characters (control characters dropped), else the OpenStreetMap one.
+QString tileCredit();
+inline constexpr int kMaxTileCreditLength = 160;
 // OpenStreetMap web site opened from the help menu.
 QString osmUrl();
 // Transfer time-out of a tracking-server request, in milliseconds.

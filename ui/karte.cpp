@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,7 +45,23 @@ Karte::Karte(Scheme* scene, MapHost* host)
     connect(tileManager, &QNetworkAccessManager::finished, this, &Karte::handleNetworkData);
     connect(this, &Karte::updated, this, &Karte::updateMap);
 
+    // named as the style sheet knows it; the text comes from outside and stays plain
+    m_credit = new QLabel(config::tileCredit(), viewport());
+    m_credit->setObjectName(QStringLiteral("danklabel"));
+    m_credit->setTextFormat(Qt::PlainText);
+    m_credit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeCredit();
+
     invalidate();
+}
+
+void Karte::placeCredit()
+{
+    m_credit->adjustSize();
+    // a map narrower than the text shows its end, as a credit's source is named last
+    const QSize size = m_credit->size().boundedTo(viewport()->size());
+    m_credit->setGeometry(viewport()->width() - size.width(),
+                          viewport()->height() - size.height(), size.width(), size.height());
 }
 
 Karte::~Karte()
@@ -218,6 +235,7 @@ void Karte::drawBackground(QPainter* painter, const QRectF& rect)
 
 void Karte::resizeEvent(QResizeEvent*)
 {
+    placeCredit();
     if (scene())
         scene()->setSceneRect(0, 0, viewport()->width(), viewport()->height());
     invalidate();

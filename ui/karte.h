@@ -12,6 +12,7 @@
 
 class GateItem;
 class MapHost;
+class QLabel;
 class QNetworkAccessManager;
 class Scheme;
 
@@ -39,6 +40,8 @@ public:
         = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
 
     QList<GateItem*> gates; // not owned
+    // the tile source's credit, in the map's lower right corner
+    QLabel* creditLabel() const { return m_credit; }
 
     QHash<QPoint, QPixmap> tilePixmaps;
     QPixmap emptyTile;
@@ -49,6 +52,10 @@ public:
     bool dragged = false;
     QPoint dragPos;
     QPoint lastMousePos;
+
+private:
+    void placeCredit();
+    QLabel* m_credit = nullptr;
 
 signals:
     void updated(QRect rect);

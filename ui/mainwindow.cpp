@@ -389,17 +389,12 @@ void MainWindow::buildReplayBar(QVBoxLayout* layout)
 
 void MainWindow::buildStatusBar()
 {
-    m_attributionLabel = new QLabel(
-        QStringLiteral("Kartendaten \u00a9 2011 OpenStreetMap-Mitwirkende, CC BY-SA"));
-    m_attributionLabel->setObjectName(QStringLiteral("danklabel"));
-    m_attributionLabel->setMinimumSize(m_attributionLabel->sizeHint());
     m_latLabel = new QLabel(QStringLiteral("Lat:"));
     m_latLabel->setMinimumSize(m_latLabel->sizeHint());
     m_lngLabel = new QLabel(QStringLiteral("Lng:"));
     m_lngLabel->setIndent(3);
     m_zoomLabel = new QLabel(QStringLiteral("Zoom:"));
     m_zoomLabel->setIndent(5);
-    statusBar()->addWidget(m_attributionLabel, 0);
     statusBar()->addWidget(m_latLabel, 0);
     statusBar()->addWidget(m_lngLabel, 0);
     statusBar()->addWidget(m_zoomLabel, 0);

@@ -208,7 +208,6 @@ private:
     QMenu* m_viewMenuWidget = nullptr;
     QSpinBox* m_staleMinutesBox = nullptr;
     QAction* m_captureAction = nullptr;
-    QLabel* m_attributionLabel = nullptr;
     QLabel* m_latLabel = nullptr;
     QLabel* m_lngLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;

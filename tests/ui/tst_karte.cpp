@@ -1,4 +1,8 @@
 #include "mapfakes.h"
+
+#include "app/config.h"
+
+#include <QLabel>
 #include "support/testsupport.h"
 
 #include "race/gateitem.h"
@@ -90,6 +94,8 @@ private slots:
     void click();
     void otherButtonsDoNotPan();
     void hoverReportsPosition();
+    void creditNamesTileSource_data();
+    void creditNamesTileSource();
 
 private:
     QScopedPointer<TempWorkDir> workDir;
@@ -305,6 +311,44 @@ void TestKarte::hoverReportsPosition()
     QCOMPARE(s.zoom, 10);
     QCOMPARE(f.karte.lastMousePos, QPoint(400, 300));
     QCOMPARE(f.karte.longitude, 16.0203);
+}
+
+
+void TestKarte::creditNamesTileSource_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("OpenStreetMap's, without a year")
+        << QByteArray() << QStringLiteral("Kartendaten \u00a9 OpenStreetMap-Mitwirkende");
+    QTest::newRow("our tile server's own")
+        << QByteArray("K\xc3\xbcstenlinien: GSHHG (LGPL)")
+        << QStringLiteral("K\u00fcstenlinien: GSHHG (LGPL)");
+    QTest::newRow("one line, no control characters")
+        << QByteArray("Karte\n\x01 Nord\tSee ") << QStringLiteral("Karte Nord See");
+    QTest::newRow("markup stays text") << QByteArray("<b>fett</b>") << QStringLiteral("<b>fett</b>");
+    QTest::newRow("bounded") << QByteArray(5000, 'x') << QString(config::kMaxTileCreditLength, u'x');
+}
+
+void TestKarte::creditNamesTileSource()
+{
+    QFETCH(QByteArray, setting);
+    if (setting.isEmpty())
+        qunsetenv("MARIVO_TILE_CREDIT");
+    else
+        qputenv("MARIVO_TILE_CREDIT", setting);
+    ViewFixture f;
+    qunsetenv("MARIVO_TILE_CREDIT");
+    const QLabel* credit = f.karte.creditLabel();
+    QTEST(credit->text(), "shown");
+    QCOMPARE(credit->textFormat(), Qt::PlainText);
+    QVERIFY(credit->isVisible());
+    // in the map's lower right corner, also after the map shrank below its width
+    for (const QSize size : { QSize(800, 600), QSize(300, 200) }) {
+        f.window.resize(size);
+        QCOMPARE(credit->geometry().bottomRight(), f.karte.viewport()->rect().bottomRight());
+        QVERIFY(f.karte.viewport()->rect().contains(credit->geometry()));
+    }
 }
 
 QTEST_MAIN(TestKarte)
