@@ -29,6 +29,7 @@
 #include "ui/chartspanel.h"
 #include "ui/splitspanel.h"
 #include "race/resultscsv.h"
+#include "ui/videodialog.h"
 #include "ui/videoprogress.h"
 #include "ui/viewmenu.h"
 #include "ui/windowsettings.h"
@@ -57,6 +58,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QComboBox>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -79,6 +81,12 @@ MainWindow::MainWindow(QWidget* parent)
     m_chooseCsvPath = [this](const QString& title, const QString& name) {
         return QFileDialog::getSaveFileName(this, title, name,
                                             QStringLiteral("CSV-Dateien (*.csv)"));
+    };
+    m_chooseVideoSettings = [this](int first, int last) -> std::optional<VideoSettings> {
+        VideoDialog dialog(first, last, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.settings();
     };
     m_chooseVideoPath = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Video exportieren"),
@@ -792,13 +800,23 @@ void MainWindow::exportVideo()
 {
     if (!m_regatta)
         return;
-    const QString path = m_chooseVideoPath();
-    if (path.isEmpty())
-        return;
+    const bool anyFix = std::any_of(m_regatta->ships.cbegin(), m_regatta->ships.cend(),
+                                    [](const Ship* ship) { return ship->hasFixes; });
+    VideoResult result = VideoResult::NoFixes;
+    QString path;
     QString problem;
-    const VideoResult result = exportVideoWithProgress(this, m_regatta->taskId,
-                                                       m_regatta->eventId, VideoSettings(), path,
-                                                       &problem);
+    if (anyFix) {
+        const QSlider* slider = m_replay->timeSlider();
+        const std::optional<VideoSettings> settings
+            = m_chooseVideoSettings(slider->minimum(), slider->maximum());
+        if (!settings)
+            return;
+        path = m_chooseVideoPath();
+        if (path.isEmpty())
+            return;
+        result = exportVideoWithProgress(this, m_regatta->taskId, m_regatta->eventId, *settings,
+                                         path, &problem);
+    }
     if (result != VideoResult::Failed && result != VideoResult::NoFixes)
         return;
     Message failure;

@@ -3,11 +3,13 @@
 #include "ui/maphost.h"
 
 #include "race/regatta.h"
+#include "ui/racevideo.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class Choosers;
 class FleetFit;
@@ -103,6 +105,12 @@ public:
     void setExportPathChooser(std::function<QString()> choose) { m_chooseExportPath = std::move(choose); }
     // Where "Tracks exportieren (GPX)..." writes; an empty answer cancels (tests replace it).
     void setGpxPathChooser(std::function<QString()> choose) { m_chooseGpxPath = std::move(choose); }
+    // What "Video exportieren..." renders, asked with the first and last fix of the race;
+    // none cancels (tests replace it).
+    void setVideoSettingsChooser(std::function<std::optional<VideoSettings>(int, int)> choose)
+    {
+        m_chooseVideoSettings = std::move(choose);
+    }
     // Where "Video exportieren..." writes; an empty answer cancels (tests replace it).
     void setVideoPathChooser(std::function<QString()> choose) { m_chooseVideoPath = std::move(choose); }
     // Where "Ergebnisse exportieren..." and "Zwischenzeiten exportieren..." write, asked with
@@ -186,6 +194,7 @@ private:
     std::function<QString()> m_chooseExportPath;
     std::function<QString()> m_chooseGpxPath;
     std::function<QString()> m_chooseVideoPath;
+    std::function<std::optional<VideoSettings>(int, int)> m_chooseVideoSettings;
     std::function<QString(const QString&, const QString&)> m_chooseCsvPath;
 
     QSplitter* m_splitter = nullptr;

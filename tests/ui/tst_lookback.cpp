@@ -3,8 +3,15 @@
 #include "racefixture.h"
 
 #include "store/safefile.h"
+#include "ui/videodialog.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -31,6 +38,9 @@ private slots:
     void gpxFromMenu();
     void videoFromMenu();
     void videoOfRaceWithoutFixes();
+    void videoDialogDefaults();
+    void videoDialogRefusesWhatMakesNoVideo_data();
+    void videoDialogRefusesWhatMakesNoVideo();
 };
 
 void TestLookBack::gpxFromMenu()
@@ -88,6 +98,12 @@ void TestLookBack::videoFromMenu()
     const int boxesBefore = f.recorder.messages.size();
     const int boatsOnMap = int(itemsInScene<Ship>(f.window->karte()->scene()).size());
 
+    // the settings are asked first, over the race's first to last fix
+    QList<QPair<int, int>> asked;
+    f.window->setVideoSettingsChooser([&asked](int first, int last) {
+        asked.append({ first, last });
+        return std::optional<VideoSettings>(VideoSettings());
+    });
     // "Abbrechen" in the progress dialog once a few frames are done
     f.window->setVideoPathChooser([path] { return path; });
     QTimer canceller;
@@ -101,6 +117,8 @@ void TestLookBack::videoFromMenu()
     canceller.stop();
     QCOMPARE(QDir(f.dir.path()).entryList({ QStringLiteral("regatta*") }), QStringList());
     QCOMPARE(f.recorder.messages.size(), boxesBefore);
+    const QSlider* slider = f.window->replay()->timeSlider();
+    QCOMPARE(asked, (QList<QPair<int, int>> { { slider->minimum(), slider->maximum() } }));
 
     action->trigger();
     QFile file(path);
@@ -112,6 +130,17 @@ void TestLookBack::videoFromMenu()
 
     f.window->setVideoPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.mp4")); });
     action->trigger();
+    QCOMPARE(asked.size(), 3);
+
+    // cancelled in the settings: no file is asked for
+    bool pathAsked = false;
+    f.window->setVideoSettingsChooser([](int, int) { return std::optional<VideoSettings>(); });
+    f.window->setVideoPathChooser([&pathAsked] {
+        pathAsked = true;
+        return QString();
+    });
+    action->trigger();
+    QVERIFY(!pathAsked);
     QCOMPARE(f.recorder.messages.size(), boxesBefore + 1);
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Video exportieren"));
 }
@@ -133,6 +162,56 @@ void TestLookBack::videoOfRaceWithoutFixes()
     QCOMPARE(f.recorder.messages.last().title, QStringLiteral("Video exportieren"));
     QVERIFY2(f.recorder.messages.last().text.contains(QStringLiteral("keine Positionen")),
              qPrintable(f.recorder.messages.last().text));
+}
+
+void TestLookBack::videoDialogDefaults()
+{
+    const int first = 1270458000;
+    const int last = first + 36 * 3600;
+    VideoDialog dialog(first, last);
+    // as the command line has them, over the whole race
+    const VideoSettings defaults;
+    const VideoSettings chosen = dialog.settings();
+    QCOMPARE(chosen.from, first);
+    QCOMPARE(chosen.to, last);
+    QCOMPARE(chosen.speed, defaults.speed);
+    QCOMPARE(chosen.fps, defaults.fps);
+    QCOMPARE(chosen.size, defaults.size);
+    QCOMPARE(dialog.frameCount(), qint64(36 * 3600 / 600 * 25 + 1));
+    QVERIFY(dialog.buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+
+    dialog.sizeBox()->setCurrentIndex(dialog.sizeBox()->findData(QSize(1920, 1080)));
+    dialog.fpsBox()->setValue(50);
+    dialog.speedBox()->setValue(300);
+    QCOMPARE(dialog.settings().size, QSize(1920, 1080));
+    QCOMPARE(dialog.settings().fps, 50);
+    QCOMPARE(dialog.settings().speed, 300.0);
+}
+
+void TestLookBack::videoDialogRefusesWhatMakesNoVideo_data()
+{
+    QTest::addColumn<int>("toOffset");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("the defaults") << 36 * 3600 << 600.0 << 25 << true;
+    QTest::newRow("more frames than a video takes") << 36 * 3600 << 1.0 << 120 << false;
+    QTest::newRow("end before the start") << -3600 << 600.0 << 25 << false;
+}
+
+void TestLookBack::videoDialogRefusesWhatMakesNoVideo()
+{
+    QFETCH(int, toOffset);
+    QFETCH(double, speed);
+    QFETCH(int, fps);
+    const int first = 1270458000;
+    VideoDialog dialog(first - 3600, first + 36 * 3600);
+    dialog.fromEdit()->setDateTime(QDateTime::fromSecsSinceEpoch(first));
+    dialog.toEdit()->setDateTime(QDateTime::fromSecsSinceEpoch(first + toOffset));
+    dialog.speedBox()->setValue(speed);
+    dialog.fpsBox()->setValue(fps);
+    QTEST(dialog.buttons()->button(QDialogButtonBox::Ok)->isEnabled(), "accepted");
 }
 
 QTEST_MAIN(TestLookBack)
