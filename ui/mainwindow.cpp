@@ -19,6 +19,7 @@
 #include "ui/freshnesslabel.h"
 #include "ui/raceeditor.h"
 #include "ui/following.h"
+#include "ui/helpmenu.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
 #include "ui/maplabels.h"
@@ -440,6 +441,7 @@ void MainWindow::buildMenus()
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     QAction* osm = help->addAction(QStringLiteral("OpenStreetMap im Browser \u00f6ffnen"));
     connect(osm, &QAction::triggered, this, &MainWindow::aboutOsm);
+    addHelpEntries(help);
 }
 
 void MainWindow::connectFleetList()

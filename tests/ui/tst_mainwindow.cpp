@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -108,6 +109,8 @@ private slots:
     void settingsRoundTrip();
     void statusBar_data();
     void statusBar();
+    void helpEntries_data();
+    void helpEntries();
     void spaceTogglesPanel_data();
     void spaceTogglesPanel();
     void windowTitle_data();
@@ -460,6 +463,42 @@ void TestMainWindow::statusBar()
     w->setZoomStatus(17);
     QCOMPARE(w->zoomLabel()->text(), QStringLiteral("Zoom:17"));
     QTEST(w->latLabel()->text(), "latText");
+}
+
+void TestMainWindow::helpEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("mentions");
+
+    // the keys the window answers to, and where the program and its data come from
+    QTest::newRow("keys") << QStringLiteral("Tastenkürzel")
+                          << QStringList { "Pfeiltasten", "Mausrad", "Bild auf", "Leertaste",
+                                           "F: Flotte zeigen", "Alt+1", "Strg+1", "Suchfeld" };
+    QTest::newRow("about") << QStringLiteral("Über Marivo")
+                           << QStringList { kVersion, "Qt", "FFmpeg", "SQLite", "OpenStreetMap",
+                                            "GSHHG", "LGPL" };
+}
+
+void TestMainWindow::helpEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, mentions);
+    Fixture f;
+    QMenu* help = nullptr;
+    for (QAction* action : f.window->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Hilfe"))
+            help = action->menu();
+    }
+    QVERIFY(help);
+    QAction* action = findAction(help, entry);
+    QVERIFY(action);
+    const int before = f.recorder.messages.size();
+    action->trigger();
+    QCOMPARE(f.recorder.messages.size(), before + 1);
+    const Message& box = f.recorder.messages.last();
+    QCOMPARE(box.title, entry);
+    for (const QString& mention : mentions)
+        QVERIFY2(box.text.contains(mention), qPrintable(mention));
 }
 
 void TestMainWindow::spaceTogglesPanel_data()
