@@ -35,7 +35,8 @@ QMap<int, QVector<QPointF>> distanceToLeaderSeries(Standings& standings,
     for (int i = 0; i < samples; ++i) {
         const int t = samples == 1 ? to : from + int((qint64(to) - from) * i / (samples - 1));
         for (const StandingsRow& row : standings.compute(own, t)) {
-            if (row.dtlNm)
+            // a finished boat's line ends at its finish instead of dropping to the leader's 0
+            if (row.dtlNm && row.status != BoatStatus::Finished)
                 lines[row.id].append({ double(t), *row.dtlNm });
         }
     }

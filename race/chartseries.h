@@ -14,7 +14,8 @@ QVector<QPointF> speedSeries(const Track& track);
 
 // Distance behind the class leader in nautical miles for each boat of a class (by id), at
 // `samples` evenly spaced moments from `from` to `to` (x: Unix seconds); a moment at which
-// the standings give a boat no distance (not started, no fixes) has no point.
+// the standings give a boat no distance (not started, no fixes) has no point, nor has a
+// moment after the boat finished.
 QMap<int, QVector<QPointF>> distanceToLeaderSeries(Standings& standings,
                                                    const QVector<StandingsBoat>& boats,
                                                    const QString& klasse, int from, int to,

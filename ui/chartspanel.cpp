@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLabel>
 #include <QLegendMarker>
+#include <QStackedWidget>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -77,7 +79,10 @@ void fitAxes(QChart* chart, QLineSeries* cursor)
                    : QStringLiteral("Ortszeit (%1 / %2)").arg(from, to));
     chart->axes(Qt::Horizontal).constFirst()->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)),
                                                        QDateTime::fromMSecsSinceEpoch(qint64(x1)));
-    chart->axes(Qt::Vertical).constFirst()->setRange(0.0, y1 > 0 ? y1 * 1.05 : 1.0);
+    auto* value = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+    value->setRange(0.0, y1 > 0 ? y1 * 1.05 : 1.0);
+    // ticks at 1, 2 or 5 times a power of ten, as one reads a scale
+    value->applyNiceNumbers();
 }
 
 QVector<QPointF> inMilliseconds(QVector<QPointF> points)
@@ -94,18 +99,37 @@ ChartsPanel::ChartsPanel(QWidget* parent)
 {
     m_klasse = new QComboBox;
     m_compare = new QListWidget;
-    m_compare->setMaximumHeight(90);
+    // a handful of rows at least, more when the user drags the splitter
+    m_compare->setMinimumHeight(m_compare->fontMetrics().height() * 6);
     m_speedView = makeView(QStringLiteral("Speed über Grund"), QStringLiteral("kn"));
     m_raceView = makeView(QStringLiteral("Abstand zum Klassenführenden"), QStringLiteral("sm"));
     m_speedView->viewport()->installEventFilter(this);
     m_raceView->viewport()->installEventFilter(this);
+    m_speedHint = new QLabel(QStringLiteral(
+        "Kein Boot gewählt: einem Boot folgen oder oben Boote zum Vergleich ankreuzen."));
+    m_speedHint->setWordWrap(true);
+    m_speedHint->setAlignment(Qt::AlignCenter);
+    m_speedStack = new QStackedWidget;
+    m_speedStack->addWidget(m_speedView);
+    m_speedStack->addWidget(m_speedHint);
 
+    auto* raceBox = new QWidget;
+    auto* raceLayout = new QVBoxLayout(raceBox);
+    raceLayout->setContentsMargins(0, 0, 0, 0);
+    raceLayout->addWidget(m_klasse);
+    raceLayout->addWidget(m_raceView, 1);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->addWidget(m_compare);
+    split->addWidget(m_speedStack);
+    split->addWidget(raceBox);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 2);
+    split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_compare);
-    layout->addWidget(m_speedView, 1);
-    layout->addWidget(m_klasse);
-    layout->addWidget(m_raceView, 1);
+    layout->addWidget(split);
 
     connect(m_klasse, &QComboBox::currentTextChanged, this, [this] { drawRace(); });
     connect(m_compare, &QListWidget::itemChanged, this, [this] { drawSpeed(); });
@@ -175,6 +199,16 @@ void ChartsPanel::rebuild()
         m_klasse->addItems(classes);
         if (classes.contains(klasse))
             m_klasse->setCurrentText(klasse);
+        // a newly followed boat brings its class along; a class chosen by hand stays until then
+        const Ship* followed = nullptr;
+        for (const Ship* ship : std::as_const(m_race->ships)) {
+            if (ship->follow)
+                followed = ship;
+        }
+        const int followedId = followed ? followed->id : 0;
+        if (followed && followedId != m_followedId)
+            m_klasse->setCurrentText(followed->klasse);
+        m_followedId = followedId;
     }
     drawSpeed();
     drawRace();
@@ -195,6 +229,8 @@ void ChartsPanel::drawSpeed()
                 addLine(chart, ship->name, ship->color)->replace(inMilliseconds(speedSeries(ship->track)));
         }
     }
+    m_speedStack->setCurrentWidget(chart->series().isEmpty() ? static_cast<QWidget*>(m_speedHint)
+                                                             : m_speedView);
     fitAxes(chart, nullptr);
     m_speedCursor = addLine(chart, QString(), Qt::black);
     chart->legend()->markers(m_speedCursor).constFirst()->setVisible(false);

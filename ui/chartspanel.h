@@ -8,6 +8,8 @@
 class QChart;
 class QChartView;
 class QComboBox;
+class QLabel;
+class QStackedWidget;
 class QLineSeries;
 class QListWidget;
 class QListWidgetItem;
@@ -27,6 +29,8 @@ public:
     QChart* raceChart() const;
     QComboBox* classChooser() const { return m_klasse; }
     QListWidget* comparison() const { return m_compare; }
+    // shown instead of the speed chart while no boat is followed or ticked
+    QLabel* speedHint() const { return m_speedHint; }
     // Seconds of the replay line.
     int replayTime() const { return m_time; }
 
@@ -55,6 +59,9 @@ private:
     QListWidget* m_compare = nullptr;
     QChartView* m_speedView = nullptr;
     QChartView* m_raceView = nullptr;
+    QLabel* m_speedHint = nullptr;
+    QStackedWidget* m_speedStack = nullptr;
+    int m_followedId = 0;
     QLineSeries* m_speedCursor = nullptr;
     QLineSeries* m_raceCursor = nullptr;
     int m_time = 0;

@@ -71,6 +71,7 @@ void Following::storeFollow(Ship* ship)
     followQuery.exec();
     if (transactions)
         db.commit();
+    emit followChanged();
 }
 
 void Following::selectFleetRow(Ship* ship)

@@ -32,6 +32,8 @@ public slots:
 
 signals:
     void focusMapRequested();
+    // Another boat is followed, or none.
+    void followChanged();
 
 private:
     void selectFleetRow(Ship* ship);

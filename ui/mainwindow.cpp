@@ -151,6 +151,7 @@ MainWindow::MainWindow(QWidget* parent)
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_replay, &Replay::captureChanged, m_captureAction, &QAction::setChecked);
     connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
+    connect(m_following, &Following::followChanged, m_chartsPanel, &ChartsPanel::fleetChanged);
     connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
     connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
     connect(m_replay->timeSlider(), &QSlider::valueChanged, m_chartsPanel,

@@ -20,6 +20,7 @@ private slots:
     void speed_data();
     void speed();
     void distanceToLeader();
+    void finishedBoatsLineEnds();
 };
 
 void TestChartSeries::speed_data()
@@ -80,6 +81,32 @@ void TestChartSeries::distanceToLeader()
     QCOMPARE(lines[2][0].x(), double(kT0 + 600));
     QVERIFY2(std::abs(lines[2][0].y() - 1.8012) < 0.001,
              qPrintable(QString::number(lines[2][0].y(), 'f', 4)));
+}
+
+void TestChartSeries::finishedBoatsLineEnds()
+{
+    // boat 1 crosses the finish at 43.2 half way between kT0 + 1000 and kT0 + 1100; boat 2
+    // is still on its way at kT0 + 1800
+    Track one, two;
+    for (const auto& [t, lat] : { std::pair { 0, 42.99 }, { 600, 43.05 }, { 1000, 43.15 },
+                                  { 1100, 43.25 } })
+        one.addFix(kT0 + t, lat, 15.05, 0.0);
+    for (const auto& [t, lat] : { std::pair { 0, 42.99 }, { 600, 43.02 }, { 1200, 43.08 },
+                                  { 1800, 43.12 } })
+        two.addFix(kT0 + t, lat, 15.05, 0.0);
+    const QVector<StandingsBoat> boats = {
+        { 1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("Eins"), QString(), &one },
+        { 2, QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("Zwei"), QString(), &two },
+    };
+    Standings standings;
+    standings.setCourse(handCourse());
+    const QMap<int, QVector<QPointF>> lines
+        = distanceToLeaderSeries(standings, boats, QStringLiteral("A"), kT0 + 600, kT0 + 1800, 3);
+    QCOMPARE(lines[1], (QVector<QPointF> { { kT0 + 600, 0.0 } }));
+    QCOMPARE(lines[2].size(), 3);
+    // behind the finished leader by its whole distance to the finish, 0.08 degree at the end
+    QVERIFY2(std::abs(lines[2].last().y() - 0.8 * 6.0040) < 0.01,
+             qPrintable(QString::number(lines[2].last().y(), 'f', 4)));
 }
 
 QTEST_GUILESS_MAIN(TestChartSeries)

@@ -7,6 +7,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QLabel>
+#include <QValueAxis>
+#include <cmath>
 #include <QListWidget>
 #include <QLineSeries>
 #include <QSlider>
@@ -52,6 +56,7 @@ class TestChartsPanel : public QObject {
     Q_OBJECT
 private slots:
     void drawsFollowedBoatAndClass();
+    void readableAxesHintAndClass();
 };
 
 void TestChartsPanel::drawsFollowedBoatAndClass()
@@ -102,6 +107,45 @@ void TestChartsPanel::drawsFollowedBoatAndClass()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->mapFromScene(QPointF(plot.right() - 1, plot.center().y())));
     QVERIFY(std::abs(f.window->replay()->timeSlider()->value() - (kT0 + 1200)) < 60);
+}
+
+void TestChartsPanel::readableAxesHintAndClass()
+{
+    RaceFixture f;
+    f.addBoat({ 1, "A", "1", "#ff0000", true, false,
+                { { kT0, 44.0, 15.3 }, { kT0 + 600, 44.01, 15.28 }, { kT0 + 1200, 44.02, 15.26 } } });
+    f.addBoat({ 2, "B", "2", "#0000ff", true, false,
+                { { kT0, 43.97, 15.38 }, { kT0 + 1200, 43.98, 15.40 } } });
+    f.start();
+    ChartsPanel* panel = f.window->chartsPanel();
+    f.window->tabs()->setCurrentWidget(panel);
+    QTRY_VERIFY(panel->isVisible());
+
+    // nobody followed or ticked: a hint instead of an empty chart
+    QVERIFY(panel->speedHint()->isVisible());
+    QVERIFY(!panel->speedHint()->text().isEmpty());
+
+    // following boat 2 draws its speed and brings its class to the race graph
+    f.window->following()->followShip(2);
+    QVERIFY(!panel->speedHint()->isVisible());
+    QCOMPARE(lines(panel->speedChart()).size(), 1);
+    QCOMPARE(panel->classChooser()->currentText(), QStringLiteral("B"));
+    QCOMPARE(lines(panel->raceChart()).constFirst()->name(), f.ship(2)->name);
+
+    for (const QChart* chart : { panel->speedChart(), panel->raceChart() }) {
+        // a time axis with dates, and values with ticks at round numbers
+        const auto* time = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).constFirst());
+        QVERIFY(time);
+        QVERIFY(time->format().contains(QStringLiteral("dd.MM.")));
+        const auto* value = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+        QVERIFY(value);
+        const double step = (value->max() - value->min()) / (value->tickCount() - 1);
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0)
+                     || qFuzzyCompare(mantissa, 2.5) || qFuzzyCompare(mantissa, 5.0),
+                 qPrintable(QString::number(step)));
+        QCOMPARE(value->min(), 0.0);
+    }
 }
 
 QTEST_MAIN(TestChartsPanel)
