@@ -171,8 +171,11 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
         if (row.finishedAt) {
             if (sort)
                 return *row.finishedAt;
-            return localTimeText(qint64(*row.finishedAt + 0.5),
-                                 QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            // the time sailed is what a follower compares
+            return QStringLiteral("%1 (%2)").arg(
+                durationText(*row.finishedAt - m_raceStart),
+                localTimeText(qint64(*row.finishedAt + 0.5),
+                              QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         }
         if (sort)
             return QVariant();

@@ -37,6 +37,8 @@ public:
     // Boats whose newest fix is older than the stale threshold, with its age as text; they
     // are shown in italics with the age after the name, as the map shows them.
     void setStale(const QHash<int, QString>& ageByShipId);
+    // The gun, from which a finished boat's sailed time counts.
+    void setRaceStart(int von) { m_raceStart = von; }
 
     // The results on corrected time; with `corrected` the places are theirs. Shown with the
     // next setStandings.
@@ -57,6 +59,7 @@ private:
 
     QVector<ClassGroup> m_classes;
     int m_gateCount = 0;
+    int m_raceStart = 0;
     QHash<int, QString> m_staleAge;
     QHash<int, ResultRow> m_results;
     bool m_corrected = false;

@@ -101,6 +101,7 @@ void StandingsPanel::fleetChanged()
 
 void StandingsPanel::courseChanged()
 {
+    m_model->setRaceStart(m_regatta ? m_regatta->von : 0);
     m_standings.setCourse(m_regatta ? Course(m_regatta->course)
                                     : Course(),
                           m_regatta ? m_regatta->von : 0);

@@ -1,5 +1,7 @@
 #include "racefixture.h"
 
+#include "race/timetext.h"
+
 #include "ui/standingsmodel.h"
 #include "ui/standingspanel.h"
 #include "store/safefile.h"
@@ -52,11 +54,29 @@ class TestStandingsPanel : public QObject {
     Q_OBJECT
 private slots:
     void showsClassesAndFollowsClock();
+    void finishedBoatShowsSailedTime();
     void reckonsOnlyWhenShownAndOncePerTurn();
     void clickFollowsBoat();
     void exportWritesCsv();
     void staleBoatMarked();
 };
+
+void TestStandingsPanel::finishedBoatShowsSailedTime()
+{
+    StandingsModel model;
+    model.setRaceStart(kT0);
+    StandingsRow row;
+    row.id = 7;
+    row.klasse = QStringLiteral("A");
+    row.status = BoatStatus::Finished;
+    row.finishedAt = kT0 + 26 * 3600 + 2 * 60 + 3.4;
+    model.setStandings({ row }, 11);
+    const QModelIndex boat = model.index(0, StandingsModel::Finish, model.index(0, 0));
+    const QString text = boat.data().toString();
+    QVERIFY2(text.startsWith(QStringLiteral("26:02:03 (")), qPrintable(text));
+    QVERIFY2(text.contains(localTimeText(kT0 + 26 * 3600 + 2 * 60 + 3, "dd.MM.yyyy hh:mm:ss")),
+             qPrintable(text));
+}
 
 void TestStandingsPanel::showsClassesAndFollowsClock()
 {
