@@ -26,6 +26,7 @@
 #include "ui/polling.h"
 #include "ui/replay.h"
 #include "ui/scheme.h"
+#include "ui/sidepanel.h"
 #include "ui/standingspanel.h"
 #include "ui/chartspanel.h"
 #include "ui/splitspanel.h"
@@ -123,7 +124,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setMinimumWidth(25);
     m_splitter->addWidget(m_karte);
-    m_splitter->addWidget(m_tabs);
+    m_sidePanel = new SidePanel(m_tabs);
+    connect(m_sidePanel, &SidePanel::toggleRequested, this, &MainWindow::toggleLegende);
+    m_splitter->addWidget(m_sidePanel);
+    m_splitter->setCollapsible(1, false);
     m_splitter->setSizes({ width(), 25 });
     m_legendOpen = false;
 

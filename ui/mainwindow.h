@@ -32,6 +32,7 @@ class QTabWidget;
 class QUrl;
 class Replay;
 class Scheme;
+class SidePanel;
 class StandingsPanel;
 class ChartsPanel;
 class SplitsPanel;
@@ -69,6 +70,7 @@ public:
     QSpinBox* staleMinutesBox() const { return m_staleMinutesBox; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
+    SidePanel* sidePanel() const { return m_sidePanel; }
     QWidget* settingsPage() const { return m_settingsPage; }
     StandingsPanel* standingsPanel() const { return m_standingsPanel; }
     ChartsPanel* chartsPanel() const { return m_chartsPanel; }
@@ -201,6 +203,7 @@ private:
     Scheme* m_scheme = nullptr;
     Karte* m_karte = nullptr;
     QTabWidget* m_tabs = nullptr;
+    SidePanel* m_sidePanel = nullptr;
     IconSelector* m_iconSelector = nullptr;
     QWidget* m_settingsPage = nullptr;
     StandingsPanel* m_standingsPanel = nullptr;

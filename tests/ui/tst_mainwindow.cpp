@@ -11,6 +11,7 @@
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
+#include "ui/sidepanel.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -538,8 +541,16 @@ void TestMainWindow::spaceTogglesPanel()
     QTest::keyClick(receiver, Qt::Key_Space);
     QVERIFY(!w->legendOpen());
     sizes = w->splitter()->sizes();
-    QCOMPARE(sizes.at(1), 0);
+    // closed to the strip with its toggle, the tabs hidden instead of squashed
+    QCOMPARE(sizes.at(1), w->sidePanel()->minimumWidth());
     QVERIFY(sizes.at(0) > 0);
+    QVERIFY(w->sidePanel()->toggle()->isVisible());
+    QVERIFY(!w->tabs()->isVisible());
+
+    // the toggle opens it again
+    w->sidePanel()->toggle()->click();
+    QVERIFY(w->legendOpen());
+    QVERIFY(w->tabs()->isVisible());
 }
 
 // At the default window size the opened panel is a third of 738 pixels; every text of the
@@ -575,9 +586,9 @@ void TestMainWindow::settingsPageReadableWhenOpen()
         QVERIFY(page.contains(shown));
     }
 
-    // closed, the panel still gives its room back to the map
+    // closed, the panel gives its room back to the map but for the toggle's strip
     w->toggleLegende();
-    QCOMPARE(w->splitter()->sizes().at(1), 0);
+    QCOMPARE(w->splitter()->sizes().at(1), w->sidePanel()->minimumWidth());
 }
 
 void TestMainWindow::windowTitle_data()
