@@ -3,6 +3,8 @@
 #include "map/projection.h"
 #include "race/gatetable.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 
@@ -39,14 +41,29 @@ void GateItem::setPixels(const QPoint& first, const QPoint& second)
 
 void GateItem::placeOnMap(const MapProjection* view)
 {
+    const bool named = view->zoom >= kNameZoom && !name.isEmpty();
+    if (named != showName) {
+        prepareGeometryChange();
+        showName = named;
+    }
     setPixels(view->getPixelPosForCoordinates(lng1, lat1),
               view->getPixelPosForCoordinates(lng2, lat2));
+}
+
+QRect GateItem::nameRect() const
+{
+    if (!showName)
+        return QRect();
+    const QPoint east = p1.x() >= p2.x() ? p1 : p2;
+    const QFontMetrics metrics { QFont() };
+    const QSize size(metrics.horizontalAdvance(name) + 4, metrics.height());
+    return QRect(QPoint(east.x() + 9, east.y() - size.height() / 2), size);
 }
 
 QRectF GateItem::boundingRect() const
 {
     // the end circles stick out by 5 pixels; cover them so partial repaints stay clean
-    return QRectF(p1, p2).normalized().adjusted(-6, -6, 6, 6);
+    return QRectF(p1, p2).normalized().adjusted(-6, -6, 6, 6).united(QRectF(nameRect()));
 }
 
 void GateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -65,4 +82,10 @@ void GateItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->setPen(pen);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->drawLine(p1, p2);
+
+    if (showName) {
+        painter->setFont(QFont());
+        painter->setPen(QColor(150, 20, 20));
+        painter->drawText(nameRect(), Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
 }

@@ -23,8 +23,14 @@ public:
     // Projects both end points into the view's current tile window.
     void placeOnMap(const MapProjection* view);
 
+    // Gate names show from this zoom on; further out they run into each other.
+    static constexpr int kNameZoom = 10;
+    // Where the name is written: beside the gate's eastern end; empty when not shown.
+    QRect nameRect() const;
+
     QPoint p1;
     QPoint p2;
+    bool showName = false;
     double lat1 = 0.0;
     double lng1 = 0.0;
     double lat2 = 0.0;

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/version.h"
 #include "ui/maphost.h"
+#include "ui/scalebarwidget.h"
 #include "ui/scheme.h"
 #include "map/tilestore.h"
 #include "race/gateitem.h"
@@ -51,6 +52,7 @@ Karte::Karte(Scheme* scene, MapHost* host)
     m_credit->setTextFormat(Qt::PlainText);
     m_credit->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeCredit();
+    m_scaleBar = new ScaleBarWidget(viewport());
 
     invalidate();
 }
@@ -86,6 +88,8 @@ void Karte::invalidate()
     for (GateItem* gate : std::as_const(gates))
         gate->placeOnMap(this);
     mainWindow->placeShips();
+    if (m_scaleBar)
+        m_scaleBar->showFor(latitude, zoom);
     emit updated(QRect(0, 0, w, h));
 }
 

@@ -13,6 +13,7 @@
 class GateItem;
 class MapHost;
 class QLabel;
+class ScaleBarWidget;
 class QNetworkAccessManager;
 class Scheme;
 
@@ -42,6 +43,8 @@ public:
     QList<GateItem*> gates; // not owned
     // the tile source's credit, in the map's lower right corner
     QLabel* creditLabel() const { return m_credit; }
+    // the scale at the map's centre, in its lower left corner
+    ScaleBarWidget* scaleBar() const { return m_scaleBar; }
 
     QHash<QPoint, QPixmap> tilePixmaps;
     QPixmap emptyTile;
@@ -56,6 +59,7 @@ public:
 private:
     void placeCredit();
     QLabel* m_credit = nullptr;
+    ScaleBarWidget* m_scaleBar = nullptr;
 
 signals:
     void updated(QRect rect);

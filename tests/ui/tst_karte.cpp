@@ -1,6 +1,8 @@
 #include "mapfakes.h"
 
 #include "app/config.h"
+#include "map/scalebar.h"
+#include "ui/scalebarwidget.h"
 
 #include <QLabel>
 #include "support/testsupport.h"
@@ -96,6 +98,9 @@ private slots:
     void hoverReportsPosition();
     void creditNamesTileSource_data();
     void creditNamesTileSource();
+    void scaleBar_data();
+    void scaleBar();
+    void gateNamesFromZoom();
 
 private:
     QScopedPointer<TempWorkDir> workDir;
@@ -349,6 +354,57 @@ void TestKarte::creditNamesTileSource()
         QCOMPARE(credit->geometry().bottomRight(), f.karte.viewport()->rect().bottomRight());
         QVERIFY(f.karte.viewport()->rect().contains(credit->geometry()));
     }
+}
+
+void TestKarte::scaleBar_data()
+{
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("nm");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QString>("text");
+
+    // 152.87 m a pixel at the equator at zoom 10: 120 pixels are 9.9 nm
+    QTest::newRow("equator, zoom 10") << 0.0 << 10 << 5.0 << 61 << QStringLiteral("5 sm");
+    QTest::newRow("60 N, zoom 8") << 60.0 << 8 << 10.0 << 61 << QStringLiteral("10 sm");
+    QTest::newRow("Adriatic, zoom 15") << 43.0 << 15 << 0.2 << 106 << QStringLiteral("0,2 sm");
+    QTest::newRow("beyond the projection") << 89.0 << 10 << 0.0 << 0 << QString();
+    QTest::newRow("not a latitude") << qQNaN() << 10 << 0.0 << 0 << QString();
+}
+
+void TestKarte::scaleBar()
+{
+    QFETCH(double, lat);
+    QFETCH(int, zoom);
+    const ScaleBar bar = scaleBarAt(lat, zoom, ScaleBarWidget::kMaxPixels);
+    QTEST(bar.nauticalMiles, "nm");
+    QTEST(bar.pixels, "pixels");
+    QTEST(bar.text, "text");
+}
+
+void TestKarte::gateNamesFromZoom()
+{
+    ViewFixture f;
+    GateItem gate(QStringLiteral("Palagruza"), false, 42.986766, 16.0203, 42.986766, 16.1, 0, 0);
+    f.karte.setGates({ &gate });
+    f.karte.setZoom(9);
+    f.karte.invalidate();
+    QVERIFY(gate.nameRect().isEmpty());
+
+    f.karte.setZoom(10);
+    f.karte.invalidate();
+    const QRect name = gate.nameRect();
+    QVERIFY(!name.isEmpty());
+    // beside the eastern end, inside what the item repaints
+    QVERIFY(name.left() > gate.p2.x());
+    QVERIFY(name.top() < gate.p2.y() && name.bottom() > gate.p2.y());
+    QVERIFY(gate.boundingRect().contains(QRectF(name)));
+
+    // the scale bar follows the zoom, in the map's lower left corner
+    const ScaleBarWidget* scale = f.karte.scaleBar();
+    QVERIFY(scale->isVisible());
+    QCOMPARE(scale->bar().pixels, scaleBarAt(f.karte.latitude, 10, ScaleBarWidget::kMaxPixels).pixels);
+    QCOMPARE(scale->geometry().bottomLeft(), f.karte.viewport()->rect().bottomLeft());
 }
 
 QTEST_MAIN(TestKarte)
