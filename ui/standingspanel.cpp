@@ -5,6 +5,7 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "race/timetext.h"
+#include "ui/frozencolumns.h"
 #include "ui/standingsmodel.h"
 
 #include <QComboBox>
@@ -56,6 +57,9 @@ StandingsPanel::StandingsPanel(QWidget* parent)
     m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_view->header()->setStretchLastSection(false);
 
+    // Platz, Nr. and Name stay in view while the figures scroll
+    m_frozen = new FrozenColumns(m_view, StandingsModel::Name + 1);
+    m_frozen->setFrameShape(QFrame::NoFrame);
     connect(m_model, &StandingsModel::layoutRebuilt, this, &StandingsPanel::spanClassRows);
     connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         const QVariant id = index.data(StandingsModel::kShipIdRole);
@@ -244,4 +248,6 @@ void StandingsPanel::spanClassRows()
     for (int row = 0; row < m_sort->rowCount(); ++row)
         m_view->setFirstColumnSpanned(row, QModelIndex(), true);
     m_view->expandAll();
+    if (m_frozen)
+        m_frozen->follow();
 }

@@ -3,6 +3,7 @@
 #include "race/fixage.h"
 #include "race/results.h"
 #include "race/standings.h"
+#include "ui/frozencolumns.h"
 
 #include <QHash>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     void setStaleSeconds(int seconds);
 
     QTreeView* view() const { return m_view; }
+    // Platz, Nr. and Name over the left edge of the view
+    QTreeView* frozenView() const { return m_frozen; }
     StandingsModel* model() const { return m_model; }
     QLabel* headline() const { return m_headline; }
 
@@ -82,6 +85,7 @@ private:
     QComboBox* m_mode = nullptr;
     QHash<int, BoatRating> m_ratings;
     QTreeView* m_view = nullptr;
+    FrozenColumns* m_frozen = nullptr;
     StandingsModel* m_model = nullptr;
     StandingsSort* m_sort = nullptr;
     QHash<int, int> m_rankById;

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
@@ -55,11 +57,49 @@ class TestStandingsPanel : public QObject {
 private slots:
     void showsClassesAndFollowsClock();
     void finishedBoatShowsSailedTime();
+    void placeNumberAndNameStayInView();
     void reckonsOnlyWhenShownAndOncePerTurn();
     void clickFollowsBoat();
     void exportWritesCsv();
     void staleBoatMarked();
 };
+
+void TestStandingsPanel::placeNumberAndNameStayInView()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    f.window->resize(800, 600);
+    openStandings(f);
+    QTreeView* view = f.window->standingsPanel()->view();
+    QTreeView* frozen = f.window->standingsPanel()->frozenView();
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QTRY_VERIFY(frozen->isVisible());
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        QCOMPARE(frozen->isColumnHidden(column), column > StandingsModel::Name);
+
+    // scrolled to the far right, the frozen columns still cover the left edge, row for row
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QCOMPARE(frozen->geometry().left(), view->frameWidth());
+    int width = 0;
+    for (int column = 0; column <= StandingsModel::Name; ++column) {
+        QCOMPARE(frozen->columnWidth(column), view->columnWidth(column));
+        width += view->columnWidth(column);
+    }
+    QVERIFY(frozen->width() >= width);
+    const QModelIndex boat = boatIndex(view, 2, StandingsModel::Name);
+    QCOMPARE(frozen->visualRect(boat).top(), view->visualRect(boat).top());
+
+    // a click on a frozen name follows the boat, a header click sorts both
+    QSignalSpy clicked(f.window->standingsPanel(), &StandingsPanel::shipClicked);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(boat).center());
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().first().toInt(), 2);
+    frozen->header()->setSortIndicator(StandingsModel::Name, Qt::DescendingOrder);
+    QCOMPARE(view->header()->sortIndicatorSection(), int(StandingsModel::Name));
+    QCOMPARE(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
 
 void TestStandingsPanel::finishedBoatShowsSailedTime()
 {
