@@ -230,6 +230,9 @@ void TestPolling::cycleRestartsPollTimer()
     f.server.script("getPosition.php", ScriptedReply::ok(""));
     f.open(120, 21);
     MainWindow* w = f.window;
+    // the opening of the running race was a cycle of its own; the click comes after it
+    QTRY_COMPARE(f.requestsTo("getPosition.php"), 3);
+    QTRY_VERIFY(!w->polling()->gettingData());
     w->polling()->setPollMinutes(7);
     w->polling()->timer()->start(kOddInterval);
 
@@ -237,7 +240,7 @@ void TestPolling::cycleRestartsPollTimer()
 
     QVERIFY(w->polling()->timer()->isActive());
     QCOMPARE(w->polling()->timer()->interval(), 7 * 60000);
-    QTRY_COMPARE(f.requestsTo("getPosition.php"), 3);
+    QTRY_COMPARE(f.requestsTo("getPosition.php"), 6);
 }
 
 // A position reply that finishes while the probe waits is handled, but only the probe's own

@@ -66,6 +66,8 @@ void TestChartsPanel::drawsFollowedBoatAndClass()
     f.start();
     ChartsPanel* panel = f.window->chartsPanel();
     f.window->tabs()->setCurrentWidget(panel);
+    // closed, the side panel shows no tabs
+    f.window->toggleLegende();
     QTRY_VERIFY(panel->isVisible());
 
     const QList<QLineSeries*> speed = lines(panel->speedChart());
@@ -119,6 +121,8 @@ void TestChartsPanel::readableAxesHintAndClass()
     f.start();
     ChartsPanel* panel = f.window->chartsPanel();
     f.window->tabs()->setCurrentWidget(panel);
+    // closed, the side panel shows no tabs
+    f.window->toggleLegende();
     QTRY_VERIFY(panel->isVisible());
 
     // nobody followed or ticked: a hint instead of an empty chart

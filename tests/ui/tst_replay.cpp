@@ -1,5 +1,7 @@
 #include "racefixture.h"
 
+#include "ui/fleetfit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -298,6 +300,8 @@ void TestReplay::frameShowsMapBeforeBoatsMove()
     MainWindow& w = *f.window;
     // without a frame the saved picture and the viewport share their pixels
     w.karte()->setFrameShape(QFrame::NoFrame);
+    // close in on the boats: a race that is over opens on its whole course
+    QVERIFY(w.fleetFit()->fit());
 
     const int t1 = kT0 + 1000;
     const int t2 = kT0 + 2000;
