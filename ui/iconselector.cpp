@@ -33,6 +33,8 @@ IconSelector::IconSelector(QWidget* parent) : QDialog(parent)
     const QStringList labels { tr("Nr."), tr("Team"), tr("Boot"), tr("Skipper") };
     model = new TreeViewModel(labels, this);
     view->setModel(model);
+    // the boat's name right after the number, so a narrow panel shows it without scrolling
+    view->header()->moveSection(2, 1);
 
     groupIcon = QIcon(style()->standardPixmap(QStyle::SP_DirClosedIcon));
 

@@ -60,9 +60,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QComboBox>
+#include <QStyle>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+
+namespace {
+// opening the side panel never narrows the map below this, nor below two fifths
+constexpr int kMapMinWidth = 480;
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -118,6 +125,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_chartsPanel = new ChartsPanel;
     m_tabs->addTab(m_chartsPanel, QStringLiteral("Diagramme"));
     m_tabs->addTab(m_settingsPage, QStringLiteral("Einstellungen"));
+    // a narrow panel shortens the tab titles instead of hiding tabs behind scroll arrows
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideRight);
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        m_tabs->setTabToolTip(tab, m_tabs->tabText(tab));
     // without this the splitter keeps the panel at its content width instead of a strip
     m_tabs->setMinimumWidth(1);
 
@@ -546,7 +558,13 @@ void MainWindow::toggleLegende()
         m_splitter->setSizes({ w, 0 });
         m_legendOpen = false;
     } else {
-        m_splitter->setSizes({ w - w / 3, w / 3 });
+        // a third, or as much as the standings need up to VMC while the map keeps its share
+        const int chrome = m_sidePanel->toggle()->width() + 2 * m_tabs->style()->pixelMetric(
+                               QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 24;
+        const int wanted = m_standingsPanel->widthUpToVmc() + chrome;
+        const int mapKeeps = qMax(w * 2 / 5, kMapMinWidth);
+        const int panel = qMax(w / 3, qMin(wanted, w - mapKeeps));
+        m_splitter->setSizes({ w - panel, panel });
         m_legendOpen = true;
     }
     focusMap();

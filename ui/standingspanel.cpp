@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QSet>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
@@ -250,4 +251,15 @@ void StandingsPanel::spanClassRows()
     m_view->expandAll();
     if (m_frozen)
         m_frozen->follow();
+}
+
+int StandingsPanel::widthUpToVmc() const
+{
+    // hidden, the view has not sized its columns yet, so ask for what they would take
+    const QAbstractItemView* view = m_view;
+    int width = 2 * m_view->frameWidth()
+        + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    for (int column = 0; column <= StandingsModel::Vmc; ++column)
+        width += qMax(m_view->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
+    return width;
 }

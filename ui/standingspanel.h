@@ -47,6 +47,8 @@ public:
     QTreeView* view() const { return m_view; }
     // Platz, Nr. and Name over the left edge of the view
     QTreeView* frozenView() const { return m_frozen; }
+    // Width the table needs to show its columns up to VMC without a sideways scroll.
+    int widthUpToVmc() const;
     StandingsModel* model() const { return m_model; }
     QLabel* headline() const { return m_headline; }
 

@@ -535,7 +535,9 @@ void TestMainWindow::spaceTogglesPanel()
     // the splitter spreads the window width over its own, so compare the shares
     QList<int> sizes = w->splitter()->sizes();
     const int total = sizes.at(0) + sizes.at(1);
-    QVERIFY2(qAbs(sizes.at(1) - total * (width / 3) / width) <= 1,
+    // at least a third, wider for the standings while the map keeps two fifths and 480 px
+    QVERIFY2(sizes.at(1) >= total * (width / 3) / width - 1
+                 && sizes.at(0) >= qMax(total * 2 / 5, 480 * total / width) - 1,
              qPrintable(QStringLiteral("%1 / %2").arg(sizes.at(0)).arg(sizes.at(1))));
 
     QTest::keyClick(receiver, Qt::Key_Space);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QScrollBar>
@@ -58,6 +59,7 @@ private slots:
     void showsClassesAndFollowsClock();
     void finishedBoatShowsSailedTime();
     void placeNumberAndNameStayInView();
+    void figuresUpToVmcInViewAt1280();
     void reckonsOnlyWhenShownAndOncePerTurn();
     void clickFollowsBoat();
     void exportWritesCsv();
@@ -99,6 +101,28 @@ void TestStandingsPanel::placeNumberAndNameStayInView()
     frozen->header()->setSortIndicator(StandingsModel::Name, Qt::DescendingOrder);
     QCOMPARE(view->header()->sortIndicatorSection(), int(StandingsModel::Name));
     QCOMPARE(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// At 1280×800 the opened panel shows the figures up to VMC without a sideways scroll.
+void TestStandingsPanel::figuresUpToVmcInViewAt1280()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    f.window->resize(1280, 800);
+    openStandings(f);
+    QTreeView* view = f.window->standingsPanel()->view();
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QTRY_VERIFY(view->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(view->horizontalScrollBar()->value(), 0);
+    const int right = view->columnViewportPosition(StandingsModel::Vmc)
+        + view->columnWidth(StandingsModel::Vmc);
+    QVERIFY2(right <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(right).arg(view->viewport()->width())));
+    // the map keeps two fifths of the window
+    const QList<int> sizes = f.window->splitter()->sizes();
+    QVERIFY(sizes.at(0) >= (sizes.at(0) + sizes.at(1)) * 2 / 5 - 1);
 }
 
 void TestStandingsPanel::finishedBoatShowsSailedTime()

@@ -13,7 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSettings>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QSpinBox>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -80,6 +84,8 @@ private slots:
 
     void staleBoatMarked();
     void hoveredBoatShowsItsName();
+
+    void smallWindowShowsTabsAndNames();
 
 private:
     QTemporaryDir m_config;
@@ -415,6 +421,33 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestViewParts test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// At 800×600 every tab title lies on the tab bar and the fleet list shows the boat's name
+// without a sideways scroll.
+void TestViewParts::smallWindowShowsTabsAndNames()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    f.window->resize(800, 600);
+    f.window->tabs()->setCurrentWidget(f.window->iconSelector());
+    if (!f.window->legendOpen())
+        f.window->toggleLegende();
+    QTRY_VERIFY(f.window->iconSelector()->isVisible());
+    QApplication::processEvents();
+
+    const QTabBar* bar = f.window->tabs()->tabBar();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(bar->tabText(tab)));
+    }
+
+    QTreeView* list = f.window->iconSelector()->view;
+    QCOMPARE(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Boot"));
+    QCOMPARE(list->horizontalScrollBar()->value(), 0);
+    const int right = list->columnViewportPosition(2) + list->columnWidth(2);
+    QVERIFY2(right <= list->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list->viewport()->width())));
 }
 
 #include "tst_viewparts.moc"
