@@ -136,6 +136,9 @@ QVariant StandingsModel::boatData(const StandingsRow& row, int column, int role)
     }
     if (role == Qt::DisplayRole && column == Name && stale != m_staleAge.constEnd())
         return QStringLiteral("%1 (%2)").arg(row.name, *stale);
+    // the panel may cut these columns short
+    if (role == Qt::ToolTipRole && (column == Name || column == Skipper))
+        return boatData(row, column, Qt::DisplayRole);
     if (role != Qt::DisplayRole && role != kSortRole)
         return QVariant();
     const bool sort = role == kSortRole;

@@ -57,6 +57,13 @@ StandingsPanel::StandingsPanel(QWidget* parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_view->header()->setStretchLastSection(false);
+    // long names are cut with an ellipsis rather than pushing the figures out of view;
+    // the user can still drag these wider
+    const int textWidth = m_view->fontMetrics().averageCharWidth() * 15;
+    for (int column : { int(StandingsModel::Name), int(StandingsModel::Skipper) }) {
+        m_view->header()->setSectionResizeMode(column, QHeaderView::Interactive);
+        m_view->setColumnWidth(column, textWidth);
+    }
 
     // Platz, Nr. and Name stay in view while the figures scroll
     m_frozen = new FrozenColumns(m_view, StandingsModel::Name + 1);
@@ -260,6 +267,8 @@ int StandingsPanel::widthUpToVmc() const
     int width = 2 * m_view->frameWidth()
         + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     for (int column = 0; column <= StandingsModel::Vmc; ++column)
-        width += qMax(m_view->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
+        width += m_view->header()->sectionResizeMode(column) == QHeaderView::Interactive
+            ? m_view->columnWidth(column)
+            : qMax(m_view->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
     return width;
 }

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QScrollBar>
@@ -108,6 +109,11 @@ void TestStandingsPanel::figuresUpToVmcInViewAt1280()
 {
     RaceFixture f;
     addFleet(f);
+    // long names must not push the figures out of view
+    QSqlQuery longNames;
+    QVERIFY(longNames.exec(QStringLiteral(
+        "UPDATE ship SET name = 'Sveti Nikola od Morske Vile II', "
+        "skipper = 'Tomislav Kovacevic-Jadranski' WHERE id = 1")));
     f.start();
     f.window->resize(1280, 800);
     openStandings(f);
@@ -115,11 +121,16 @@ void TestStandingsPanel::figuresUpToVmcInViewAt1280()
     QTRY_COMPARE(view->model()->rowCount(), 1);
     QTRY_VERIFY(view->isVisible());
     QApplication::processEvents();
+    QTRY_VERIFY(view->model()->rowCount(view->model()->index(0, 0)) > 0);
+    QApplication::processEvents();
     QCOMPARE(view->horizontalScrollBar()->value(), 0);
     const int right = view->columnViewportPosition(StandingsModel::Vmc)
         + view->columnWidth(StandingsModel::Vmc);
     QVERIFY2(right <= view->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(right).arg(view->viewport()->width())));
+    // a name cut short is whole in its tooltip
+    QCOMPARE(boatIndex(view, 1, StandingsModel::Name).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Sveti Nikola od Morske Vile II"));
     // the map keeps two fifths of the window
     const QList<int> sizes = f.window->splitter()->sizes();
     QVERIFY(sizes.at(0) >= (sizes.at(0) + sizes.at(1)) * 2 / 5 - 1);
