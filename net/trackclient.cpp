@@ -298,7 +298,7 @@ void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteAr
             cut += line.namesCut ? 1 : 0;
             answerstore::FleetRow row;
             row.id = line.id;
-            row.regattaId = line.eventId;
+            row.eventId = line.eventId;
             row.name = line.name;
             row.team = line.team;
             row.skipper = line.skipper;

@@ -277,17 +277,17 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     }
 }
 
-int Regatta::loadShipsDB(int regattaId)
+int Regatta::loadShipsDB(int event)
 {
     const QPixmap strip(QStringLiteral("sprites/shipstrip.png"), "png");
     QString currentClass;
     QList<Ship*> pending;
     int group = 0;
-    const auto result = fleetstore::readShips(regattaId, [&](const fleetstore::ShipRow& row) {
-        if (row.id == 38)
+    const auto result = fleetstore::readShips(event, [&](const fleetstore::ShipRow& row) {
+        if (row.id == fleetstore::kSkippedBoatId)
             return;
         auto* ship = new Ship(row.id, QStringLiteral("Boot%1").arg(row.id), QString(), QString());
-        ship->regattaId = row.regattaId;
+        ship->eventId = row.eventId;
         ship->klasse = row.klasse;
         ship->name = row.name;
         ship->team = row.team;
@@ -340,7 +340,7 @@ bool Regatta::loadShipPosDB(Ship* ship)
     const double maxKnots = config::maxSpeedKn();
     // impossible fixes and glitches stay in the store, out of what is drawn and reckoned
     const auto result = fleetstore::readFixes(
-        ship->id, ship->regattaId, [&](int time, double lat, double lng) {
+        ship->id, ship->eventId, [&](int time, double lat, double lng) {
             if (addSoundFix(ship->track, time, lat, lng, kNoCourse, maxKnots))
                 ++count;
         });

@@ -50,7 +50,7 @@ public:
     void buildGates(int eventId, int taskId);
 
     void loadShips(int eventId, int taskId, int von, bool showCompleteTracks);
-    int loadShipsDB(int regattaId);
+    int loadShipsDB(int event);
     bool loadShipPosDB(Ship* ship);
 
     void loadShipsNewPos();

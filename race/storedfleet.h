@@ -19,4 +19,4 @@ struct StoredFleet {
     int newestFix() const;
 };
 
-StoredFleet readStoredFleet(int regattaId);
+StoredFleet readStoredFleet(int eventId);

@@ -50,14 +50,14 @@ QString takeReadError()
     return error;
 }
 
-ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& onRow)
+ReadResult readShips(int eventId, const std::function<void(const ShipRow&)>& onRow)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
         "SELECT id, regatta_id, klasse, name, team, skipper, startnr, farbe, show, follow, "
         "lastget FROM ship WHERE regatta_id=:regatta_id ORDER BY klasse, startnr"));
-    query.bindValue(QStringLiteral(":regatta_id"), regattaId);
+    query.bindValue(QStringLiteral(":regatta_id"), eventId);
     if (!query.exec()) {
         noteDamage(query);
         return ReadResult::Failed;
@@ -67,7 +67,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         any = true;
         ShipRow row;
         row.id = query.value(0).toInt();
-        row.regattaId = query.value(1).toInt();
+        row.eventId = query.value(1).toInt();
         row.klasse = boundedName(query.value(2).toString());
         row.name = boundedName(query.value(3).toString());
         row.team = boundedName(query.value(4).toString());
@@ -83,7 +83,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
 
-ReadResult readFixes(int shipId, int regattaId,
+ReadResult readFixes(int shipId, int eventId,
                      const std::function<void(int time, double lat, double lng)>& onFix)
 {
     sqlite3* db = sqliteHandle();
@@ -102,7 +102,7 @@ ReadResult readFixes(int shipId, int regattaId,
         return ReadResult::Failed;
     }
     sqlite3_bind_int(statement, 1, shipId);
-    sqlite3_bind_int(statement, 2, regattaId);
+    sqlite3_bind_int(statement, 2, eventId);
     bool any = false;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {

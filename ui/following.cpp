@@ -62,7 +62,7 @@ void Following::storeFollow(Ship* ship)
         db.transaction();
     QSqlQuery unfollowAll;
     unfollowAll.prepare(QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
-    unfollowAll.bindValue(QStringLiteral(":id"), ship->regattaId);
+    unfollowAll.bindValue(QStringLiteral(":id"), ship->eventId);
     unfollowAll.exec();
     QSqlQuery followQuery;
     followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));

@@ -132,7 +132,7 @@ void TestRegatta::fleetFromStore()
     QCOMPARE(ships.at(2)->id, 13);
 
     const Ship* zehn = ships.at(0);
-    QCOMPARE(zehn->regattaId, 10);
+    QCOMPARE(zehn->eventId, 10);
     QCOMPARE(zehn->klasse, QStringLiteral("A"));
     QCOMPARE(zehn->startnr, QStringLiteral("10"));
     QCOMPARE(zehn->name, QStringLiteral("Zehn"));
@@ -305,7 +305,7 @@ void TestRegatta::switchingRacesClearsScene()
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
         QVERIFY(f.race->ships.contains(ship));
-        QCOMPARE(ship->regattaId, 21);
+        QCOMPARE(ship->eventId, 21);
     }
     QCOMPARE(f.window->iconSelector()->model->rowCount(), boats);
     QCOMPARE(f.window->gateMenu()->actions().size(), gates);
