@@ -9,6 +9,7 @@
 #include "race/standings.h"
 #include "race/standingscsv.h"
 #include "race/storedfleet.h"
+#include "store/database.h"
 #include "store/safefile.h"
 #include "ui/racevideo.h"
 
@@ -26,26 +27,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-
-const char* const kStoreFile = "db/marivo.db";
-
-bool openStore(QString* problem)
-{
-    if (!QFileInfo(QString::fromLatin1(kStoreFile)).isFile()) {
-        *problem = QStringLiteral("no store %1 in %2")
-                       .arg(QString::fromLatin1(kStoreFile), QDir::currentPath());
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(QString::fromLatin1(kStoreFile));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QSqlQuery probe(db);
-    if (!db.open() || !probe.exec(QStringLiteral("SELECT count(*) FROM regatta"))) {
-        *problem = QStringLiteral("the store %1 cannot be read").arg(QString::fromLatin1(kStoreFile));
-        return false;
-    }
-    return true;
-}
 
 bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
 {
@@ -89,7 +70,7 @@ bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* pr
 int runGpxExport(const QString& raceName, const QString& boatList, const QString& output)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
     Regatta catalogue(nullptr, 0, 0);
     const RegattaEntry* entry = findRace(catalogue, raceName);
@@ -127,7 +108,7 @@ bool readTime(const QCommandLineParser& parser, const QCommandLineOption& option
 int runVideoExport(const QString& raceName, const VideoSettings& settings, const QString& output)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
     Regatta race(nullptr, 0, 0);
     const RegattaEntry* entry = findRace(race, raceName);
@@ -165,7 +146,7 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
             return 2;
     }
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
 
     Regatta catalogue(nullptr, 0, 0);

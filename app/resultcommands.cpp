@@ -6,6 +6,7 @@
 #include "race/regatta.h"
 #include "race/resultscsv.h"
 #include "race/storedfleet.h"
+#include "store/database.h"
 
 #include <climits>
 #include <memory>
@@ -23,7 +24,7 @@ struct StoredRace {
 int openRace(StoredRace& race, const QString& raceName)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
     race.catalogue = std::make_unique<Regatta>(nullptr, 0, 0);
     race.entry = findRace(*race.catalogue, raceName);

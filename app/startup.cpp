@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "ui/karte.h"
 #include "ui/mainwindow.h"
+#include "ui/storenotice.h"
 #include "ui/windowsettings.h"
 
 #include <QApplication>
@@ -46,7 +47,9 @@ int runMarivo(QApplication& app)
     if (!takeInstanceLock(instanceLock))
         return 1;
 
-    if (!createConnection())
+    const StoreOpening opening = createConnection();
+    showStoreOpening(opening);
+    if (!opening)
         return 1;
 
     auto window = std::make_unique<MainWindow>();

@@ -1,6 +1,5 @@
 #include "race/regatta.h"
 
-#include "app/notify.h"
 #include "net/trackclient.h"
 #include "app/config.h"
 #include "race/fixcheck.h"
@@ -34,16 +33,16 @@ Regatta::Regatta(TrackClient* client, int task, int event, QObject* parent)
     connect(&m_updateTimer, &QTimer::timeout, this, &Regatta::updateShips);
     if (!m_client)
         return;
-    m_client->positionTarget = [this](int tag, int answerEvent, int boatId) {
+    m_client->setPositionTarget([this](int tag, int answerEvent, int boatId) {
         return positionTarget(tag, answerEvent, boatId);
-    };
+    });
     connect(m_client, &TrackClient::positionsStored, this, &Regatta::addFixes);
 }
 
 Regatta::~Regatta()
 {
     if (m_client)
-        m_client->positionTarget = {};
+        m_client->setPositionTarget({});
     deleteShips();
     deleteGates();
     qDeleteAll(races);
@@ -114,9 +113,8 @@ void Regatta::reloadCatalogue()
     loadRegattas();
 }
 
-void Regatta::setShowCompleteTracks(bool on)
+bool Regatta::setShowCompleteTracks(bool on, QString* error)
 {
-    prefsstore::writeShowCompleteTracks(id, on);
     // the catalogue entry is what the race is loaded from when chosen again
     for (RegattaEntry* entry : std::as_const(races)) {
         if (entry->id == id)
@@ -124,6 +122,7 @@ void Regatta::setShowCompleteTracks(bool on)
     }
     for (Ship* ship : std::as_const(ships))
         ship->completeTrack = on;
+    return prefsstore::writeShowCompleteTracks(id, on, error);
 }
 
 void Regatta::setTailSeconds(int seconds)
@@ -236,12 +235,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     bool askServer = false;
     if (nowSeconds() < raceStart) {
         // the fleet of a race that has not started may still change
-        if (m_client && m_client->isServerUp()) {
-            qDebug() << "mustReloadShips!";
-            askServer = true;
-        } else {
-            qDebug() << "mustReloadShips but no connection...";
-        }
+        askServer = m_client && m_client->isServerUp();
     }
     // without a client (a command-line run) the store is all there is
     if ((askServer || loadShipsDB(event) <= 0) && m_client) {
@@ -313,24 +307,10 @@ int Regatta::loadShipsDB(int event)
         }
         pending.append(ship);
     });
-    if (result == fleetstore::ReadResult::Failed) {
-        qDebug() << "Regatta::loadShipsDB, query.exec = false...";
+    if (result != fleetstore::ReadResult::Rows)
         return 0;
-    }
-    if (result == fleetstore::ReadResult::Empty) {
-        qDebug() << "Regatta::loadShipsDB, query.next = false...";
-        return 0;
-    }
     emit classGroupLoaded(currentClass, pending, group);
     emit fleetLoaded();
-    if (ships.isEmpty()) {
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QStringLiteral("init");
-        box.text = QStringLiteral("ships.isEmpty()???");
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-    }
     return ships.size();
 }
 

@@ -65,8 +65,9 @@ public:
     // Keeps the course for the active race and shows it.
     QString importCourse(const QList<GateSpec>& imported);
 
-    // Stores the flag for the active race and applies it to its entry and boats.
-    void setShowCompleteTracks(bool on);
+    // Applies the flag to the active race's entry and boats and stores it; false with the
+    // reason in *error when the store did not take it.
+    bool setShowCompleteTracks(bool on, QString* error = nullptr);
     // Tail length drawn without the complete track, for the boats now and those loaded later.
     void setTailSeconds(int seconds);
     int tailSeconds() const { return m_tailSeconds; }

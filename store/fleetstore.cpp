@@ -4,6 +4,7 @@
 #include "store/nametext.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -36,6 +37,58 @@ void noteDamage(sqlite3* db)
 }
 
 } // namespace
+
+namespace {
+
+bool execOrTell(QSqlQuery& query, QString* error)
+{
+    if (query.exec())
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+bool writeShowFollow(int shipId, bool show, bool follow, QString* error)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
+    query.bindValue(QStringLiteral(":show"), flagText(show));
+    query.bindValue(QStringLiteral(":follow"), flagText(follow));
+    query.bindValue(QStringLiteral(":id"), shipId);
+    return execOrTell(query, error);
+}
+
+bool writeFollowed(int eventId, int shipId, bool follow, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery unfollowAll;
+    unfollowAll.prepare(
+        QStringLiteral("UPDATE ship SET follow=:follow WHERE regatta_id=:regatta_id"));
+    unfollowAll.bindValue(QStringLiteral(":follow"), flagText(false));
+    unfollowAll.bindValue(QStringLiteral(":regatta_id"), eventId);
+    QSqlQuery followed;
+    followed.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
+    followed.bindValue(QStringLiteral(":follow"), flagText(follow));
+    followed.bindValue(QStringLiteral(":id"), shipId);
+    if (!execOrTell(unfollowAll, error) || !execOrTell(followed, error)) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    if (error)
+        *error = db.lastError().text();
+    db.rollback();
+    return false;
+}
 
 void releaseReadCache()
 {

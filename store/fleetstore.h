@@ -34,6 +34,13 @@ ReadResult readShips(int eventId, const std::function<void(const ShipRow&)>& onR
 ReadResult readFixes(int shipId, int eventId,
                      const std::function<void(int time, double lat, double lng)>& onFix);
 
+// Stores whether a boat is shown and followed. False with the reason in *error when the
+// store did not take it.
+bool writeShowFollow(int shipId, bool show, bool follow, QString* error);
+
+// Stores that the boat is followed or not and no other boat of its event is, all or nothing.
+bool writeFollowed(int eventId, int shipId, bool follow, QString* error);
+
 // Hands the pages the reads of a race cached back, before the fixes are drawn: a race's
 // pages are read once per load.
 void releaseReadCache();

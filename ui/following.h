@@ -12,7 +12,7 @@ class Ship;
 class TreeShipItem;
 
 // Showing, hiding and following boats, from the fleet list and from clicks on the map; the
-// choice is stored with the boat (statements made per use: the store may be replaced).
+// choice is stored with the boat.
 class Following : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +32,8 @@ public slots:
 
 signals:
     void focusMapRequested();
+    // The store did not take a show or follow choice; it holds until the race is loaded again.
+    void choiceNotStored(const QString& error);
 
 private:
     void selectFleetRow(Ship* ship);

@@ -27,6 +27,7 @@
 #include "ui/standingspanel.h"
 #include "ui/chartspanel.h"
 #include "ui/splitspanel.h"
+#include "ui/storenotice.h"
 #include "race/resultscsv.h"
 #include "ui/videoprogress.h"
 #include "ui/viewmenu.h"
@@ -141,6 +142,10 @@ MainWindow::MainWindow(QWidget* parent)
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_replay, &Replay::captureChanged, m_captureAction, &QAction::setChecked);
     connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
+    connect(m_following, &Following::choiceNotStored, this, [this](const QString& reason) {
+        statusBar()->showMessage(QStringLiteral("Auswahl nicht gespeichert: %1").arg(reason),
+                                 10000);
+    });
     connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
     connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
     connect(m_replay->timeSlider(), &QSlider::valueChanged, m_chartsPanel,
@@ -270,7 +275,9 @@ void MainWindow::storeDamaged(const QString& error)
         return;
     const int eventId = m_regatta->eventId;
     const int taskId = m_regatta->taskId;
-    const QString aside = setAsideDamagedStore();
+    StoreOpening reopened;
+    const QString aside = setAsideDamagedStore(&reopened);
+    showStoreOpening(reopened);
     if (aside.isEmpty()) {
         statusBar()->showMessage(
             QStringLiteral("Die beschädigte Datenbank konnte nicht beiseitegelegt werden"));
@@ -431,30 +438,9 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectFleetList()
 {
-    const struct {
-        bool ok;
-        const char* text;
-    } links[] = {
-        { bool(connect(m_iconSelector, &IconSelector::toggleLegende, this,
-                       &MainWindow::toggleLegende)),
-          "toggleLegende not connected" },
-        { bool(connect(m_iconSelector, &IconSelector::shipClicked, m_following,
-                       &Following::checkship)),
-          "shipClicked not connected" },
-        { bool(connect(m_iconSelector, &IconSelector::shipChecked, m_following,
-                       &Following::shiponoff)),
-          "shipChecked not connected" },
-    };
-    for (const auto& link : links) {
-        if (link.ok)
-            continue;
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QStringLiteral("cono");
-        box.text = QString::fromLatin1(link.text);
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-    }
+    connect(m_iconSelector, &IconSelector::toggleLegende, this, &MainWindow::toggleLegende);
+    connect(m_iconSelector, &IconSelector::shipClicked, m_following, &Following::checkship);
+    connect(m_iconSelector, &IconSelector::shipChecked, m_following, &Following::shiponoff);
 }
 
 void MainWindow::focusMap()
@@ -591,10 +577,23 @@ void MainWindow::enableNetControls()
     toggleAutoLoad();
 }
 
+void MainWindow::storeSwitch(prefsstore::Pref pref, bool on)
+{
+    QString error;
+    if (!prefsstore::writeSwitch(pref, on, &error))
+        settingNotStored(error);
+}
+
+void MainWindow::settingNotStored(const QString& reason)
+{
+    statusBar()->showMessage(QStringLiteral("Einstellung nicht gespeichert: %1").arg(reason),
+                             10000);
+}
+
 void MainWindow::toggleLoadMaps()
 {
     m_loadMaps = m_loadMapsBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LoadMaps, m_loadMaps);
+    storeSwitch(prefsstore::Pref::LoadMaps, m_loadMaps);
     if (m_loadMaps)
         m_karte->retryMissingTiles();
     focusMap();
@@ -603,7 +602,7 @@ void MainWindow::toggleLoadMaps()
 void MainWindow::toggleAutoLoad()
 {
     const bool on = m_autoLoadBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::AutoLoad, on);
+    storeSwitch(prefsstore::Pref::AutoLoad, on);
     m_polling->setAutoLoad(on);
     focusMap();
 }
@@ -611,15 +610,16 @@ void MainWindow::toggleAutoLoad()
 void MainWindow::toggleLookForUpdate()
 {
     m_lookForUpdate = m_lookForUpdateBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LookForUpdate, m_lookForUpdate);
+    storeSwitch(prefsstore::Pref::LookForUpdate, m_lookForUpdate);
     focusMap();
 }
 
 void MainWindow::toggleShowCompleteTracks()
 {
     m_showCompleteTracks = m_completeTracksBox->isChecked();
-    if (m_regatta)
-        m_regatta->setShowCompleteTracks(m_showCompleteTracks);
+    QString error;
+    if (m_regatta && !m_regatta->setShowCompleteTracks(m_showCompleteTracks, &error))
+        settingNotStored(error);
     focusMap();
     m_karte->invalidate();
 }

@@ -3,6 +3,7 @@
 #include "ui/maphost.h"
 
 #include "race/regatta.h"
+#include "store/prefsstore.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -154,6 +155,8 @@ private:
     void buildMenus();
     void connectFleetList();
     void connectRegatta();
+    void storeSwitch(prefsstore::Pref pref, bool on);
+    void settingNotStored(const QString& reason);
     void focusMap();
     void showGates(const QList<GateItem*>& gates);
     void showShips(int minimum, int maximum);

@@ -114,7 +114,7 @@ void restore(World& world)
         ship->lastget = savedBoats.at(i).lastget;
         ship->hasFixes = savedBoats.at(i).hasFixes;
     }
-    world.window->trackClient()->updateAvailable = false;
+    world.window->trackClient()->forgetUpdateOffer();
 }
 
 } // namespace fuzzharness

@@ -228,12 +228,8 @@ void TestRegatta::onlyBoat38()
     f.open(88, 10);
 
     QVERIFY(f.race->ships.isEmpty());
-    // the store is read again after the (failed) boat-list request
-    QCOMPARE(f.recorder.titles(), QStringList({ "Initialisierung...", "init", "init" }));
-    const Message& box = f.recorder.messages.at(1);
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, QStringLiteral("ships.isEmpty()???"));
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    // an empty fleet is no error for the user: no box beyond the store's own
+    QCOMPARE(f.recorder.titles(), QStringList({ "Initialisierung..." }));
     QVERIFY(f.shipsInScene().isEmpty());
     QCOMPARE(f.window->replay()->timeSlider()->minimum(), 0);
     QCOMPARE(f.window->replay()->timeSlider()->maximum(), 0);

@@ -17,6 +17,7 @@
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
+#include "ui/treeshipitem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -247,6 +248,8 @@ private slots:
     void trackingServer();
     void fileIsNotADatabase();
     void readOnlyDatabase();
+    void choiceNotStoredIsReported_data();
+    void choiceNotStoredIsReported();
     void databaseWithoutTables();
     void answerSizeCap_data();
     void answerSizeCap();
@@ -551,7 +554,7 @@ void TestFaults::damagedStore()
     RawServer server;
     server.script(RawServer::response(200, "Open|7|x|7|Boot 7|T|S|#ff0000|y|10\n"));
     qputenv("MARIVO_TRACKING_URL", server.baseUrl().toLatin1());
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     exec(QStringLiteral("UPDATE prefs SET autoload=0, loadmaps=0, lookforupdate=0 WHERE id=1"));
     exec(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, startnr, "
                         "farbe, lastget, show, follow) VALUES (7, %1, 'Boot 7', 'S', 'T', 'Open', "
@@ -577,7 +580,7 @@ void TestFaults::damagedStore()
     QVERIFY(file.seek(file.size() / 2));
     file.write(QByteArray(64 * 1024, char(0xff)));
     file.close();
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
 
     auto* window = new MainWindow;
     Regatta* race = openRegatta(window, 88, kEvent);
@@ -654,7 +657,7 @@ void TestFaults::fileIsNotADatabase()
 
     {
         LogCapture log;
-        QVERIFY(!createConnection());
+        QVERIFY(!openStoreAsStartUp());
         QVERIFY(log.has(QStringLiteral("cannot be read")));
     }
     QCOMPARE(recorder.messages.size(), 1);
@@ -696,6 +699,54 @@ void TestFaults::readOnlyDatabase()
     QSqlDatabase::database().setConnectOptions();
 }
 
+// A show, follow or setting choice the store refuses is said in the status bar, not dropped.
+void TestFaults::choiceNotStoredIsReported_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("follow a boat") << 0 << QStringLiteral("Auswahl nicht gespeichert");
+    QTest::newRow("hide a boat") << 1 << QStringLiteral("Auswahl nicht gespeichert");
+    QTest::newRow("a switch") << 2 << QStringLiteral("Einstellung nicht gespeichert");
+    QTest::newRow("complete tracks") << 3 << QStringLiteral("Einstellung nicht gespeichert");
+}
+
+void TestFaults::choiceNotStoredIsReported()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, message);
+    World w;
+    w.start([] {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+    });
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+    w.window->statusBar()->clearMessage();
+    switch (choice) {
+    case 0:
+        w.window->following()->followShip(boat->id);
+        QVERIFY(boat->follow);
+        break;
+    case 1: {
+        TreeShipItem item(QString(), boat->name, QString(), QString(), boat->id, true, Qt::red);
+        w.window->following()->shiponoff(&item, false);
+        QVERIFY(!boat->show);
+        break;
+    }
+    case 2:
+        w.window->toggleLookForUpdate();
+        break;
+    case 3:
+        w.window->toggleShowCompleteTracks();
+        break;
+    }
+    QVERIFY2(w.window->statusBar()->currentMessage().startsWith(message),
+             qPrintable(w.window->statusBar()->currentMessage()));
+    QSqlDatabase::database().setConnectOptions();
+}
+
 // A current version row but no race tables: the missing tables are reported, nothing crashes.
 void TestFaults::databaseWithoutTables()
 {
@@ -716,7 +767,7 @@ void TestFaults::databaseWithoutTables()
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 
     LogCapture log;
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     {
         auto* window = new MainWindow;
         auto* race = openRegatta(window, 88, kEvent);

@@ -8,6 +8,7 @@
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
+#include "ui/storenotice.h"
 
 #include <QAction>
 #include <QDebug>
@@ -89,8 +90,21 @@ QAction* findAction(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+void markServerUp(TrackClient* client)
+{
+    const QString url = trackingUrl(kProbePath);
+    client->handleAnswer(QUrl(url), trackRequest(url), QByteArray());
+}
+
+bool openStoreAsStartUp()
+{
+    const StoreOpening opening = createConnection();
+    showStoreOpening(opening);
+    return opening.opened();
+}
+
 FreshStore::FreshStore()
-    : created(createConnection())
+    : created(openStoreAsStartUp())
 {
 }
 
