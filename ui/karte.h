@@ -3,17 +3,12 @@
 #include "map/projection.h"
 
 #include <QGraphicsView>
-#include <QHash>
 #include <QList>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPixmap>
-#include <QUrl>
 
 class GateItem;
 class MapHost;
-class QNetworkAccessManager;
 class Scheme;
+class TileLoader;
 
 // The map widget: OpenStreetMap tiles as background, gates and boats as scene items
 // placed in viewport pixels.
@@ -30,20 +25,10 @@ public:
     // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
     void retryMissingTiles();
     void setGates(const QList<GateItem*>& list) { gates = list; }
-    // Shows a downloaded tile body and caches it on disk; false (grey tile) when it does not
-    // decode.
-    bool acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body);
-
-    // Request attribute holding the zoom of a tile request, next to the tile in User.
-    static constexpr QNetworkRequest::Attribute kZoomAttribute
-        = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
+    // What fetches and keeps the tiles drawn as the background.
+    TileLoader* tiles() const { return m_tiles; }
 
     QList<GateItem*> gates; // not owned
-
-    QHash<QPoint, QPixmap> tilePixmaps;
-    QPixmap emptyTile;
-    QUrl tileRequestUrl;
-    QNetworkAccessManager* tileManager = nullptr;
 
     MapHost* mainWindow = nullptr;
     bool dragged = false;
@@ -56,8 +41,6 @@ signals:
     void pointerMoved(QPoint pos);
 
 public slots:
-    void handleNetworkData(QNetworkReply* reply);
-    void download();
     void updateMap(QRect r);
 
 protected:
@@ -73,5 +56,6 @@ protected:
 private:
     void zoomStep(int step);
     void updateStatus(const QPoint& pos);
-    void requestTile(const QPoint& tile);
+
+    TileLoader* m_tiles = nullptr;
 };

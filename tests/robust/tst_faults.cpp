@@ -1,6 +1,7 @@
 // Broken servers, damaged files and unwritable folders: the program reports the fault,
 // keeps what it had stored and goes on working.
 #include "rawserver.h"
+#include "map/tileloader.h"
 #include "support/racesupport.h"
 #include "support/testsupport.h"
 
@@ -632,7 +633,7 @@ void TestFaults::oversizedTile()
     if (!cached) {
         MainWindow window;
         LogCapture log;
-        QVERIFY(!window.karte()->acceptTile(tile, 10, body));
+        QVERIFY(!window.karte()->tiles()->acceptTile(tile, 10, body));
         QVERIFY(log.has(QStringLiteral("5600 x 5600")));
         QVERIFY(!QFile::exists(tilestore::tilePath(10, tile)));
         return;
@@ -799,7 +800,7 @@ void TestFaults::truncatedCachedTile()
     QCOMPARE(readFile(tilestore::tilePath(10, tile)), png.left(png.size() / 2));
 
     // a downloaded copy replaces the damaged file
-    QVERIFY(w.window->karte()->acceptTile(tile, 10, png));
+    QVERIFY(w.window->karte()->tiles()->acceptTile(tile, 10, png));
     QCOMPARE(tilestore::loadTile(10, tile).pixelColor(0, 0), QColor(Qt::green));
 }
 
@@ -814,11 +815,11 @@ void TestFaults::mapsIsNotAFolder()
 
     LogCapture log;
     QVERIFY(!tilestore::prepareFolders(10, tile.x()));
-    QVERIFY(karte->acceptTile(tile, 10, pngBytes(Qt::green)));
+    QVERIFY(karte->tiles()->acceptTile(tile, 10, pngBytes(Qt::green)));
     QVERIFY2(log.has(QStringLiteral("cannot save tile")), qPrintable(log.text()));
     // shown from memory all the same
-    QVERIFY(karte->tilePixmaps.contains(tile));
-    QVERIFY(karte->tilePixmaps.value(tile).cacheKey() != karte->emptyTile.cacheKey());
+    QVERIFY(karte->tiles()->pixmaps().contains(tile));
+    QVERIFY(karte->tiles()->pixmaps().value(tile).cacheKey() != karte->tiles()->emptyTile().cacheKey());
     QCOMPARE(readFile(QStringLiteral("maps")), QByteArray("not a folder"));
 }
 
