@@ -116,7 +116,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_splitter->addWidget(m_karte);
     m_splitter->addWidget(m_tabs);
     m_splitter->setSizes({ width(), 25 });
-    m_legendOpen = false;
+    m_legendeOpen = false;
 
     m_polling = new Polling(m_client, this);
     m_replay = new Replay(m_karte, this);
@@ -508,12 +508,12 @@ void MainWindow::followShipAt(int x, int y)
 void MainWindow::toggleLegende()
 {
     const int w = width();
-    if (m_legendOpen) {
+    if (m_legendeOpen) {
         m_splitter->setSizes({ w, 0 });
-        m_legendOpen = false;
+        m_legendeOpen = false;
     } else {
         m_splitter->setSizes({ w - w / 3, w / 3 });
-        m_legendOpen = true;
+        m_legendeOpen = true;
     }
     focusMap();
 }

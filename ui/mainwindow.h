@@ -89,7 +89,7 @@ public:
     bool loadMaps() const { return m_loadMaps; }
     bool lookForUpdate() const { return m_lookForUpdate; }
     bool showCompleteTracks() const { return m_showCompleteTracks; }
-    bool legendOpen() const { return m_legendOpen; }
+    bool legendeOpen() const { return m_legendeOpen; }
 
     void updateTitle();
     void disableNetControls();
@@ -180,7 +180,7 @@ private:
     bool m_loadMaps = false;
     bool m_showCompleteTracks = false;
     bool m_lookForUpdate = true;
-    bool m_legendOpen = false;
+    bool m_legendeOpen = false;
     bool m_closed = false;
     std::function<bool(const QUrl&)> m_openBrowser;
     std::function<void()> m_exitProgram;

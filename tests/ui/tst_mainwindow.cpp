@@ -367,7 +367,7 @@ void TestMainWindow::restoreSettings_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<QRect>("geometry"); // null: left where the constructor put it
-    QTest::addColumn<bool>("legendOpen");
+    QTest::addColumn<bool>("legendeOpen");
     QTest::addColumn<int>("eventId");
     QTest::addColumn<int>("taskId");
 
@@ -402,7 +402,7 @@ void TestMainWindow::restoreSettings()
     const windowsettings::StartState state = windowsettings::restore(f.window.get());
 
     QCOMPARE(f.window->geometry(), geometry.isNull() ? constructed : geometry);
-    QTEST(f.window->legendOpen(), "legendOpen");
+    QTEST(f.window->legendeOpen(), "legendeOpen");
     QTEST(state.eventId, "eventId");
     QTEST(state.taskId, "taskId");
 }
@@ -422,7 +422,7 @@ void TestMainWindow::settingsRoundTrip()
     Fixture g;
     const windowsettings::StartState state = windowsettings::restore(g.window.get());
     QCOMPARE(g.window->geometry(), geometry);
-    QVERIFY(g.window->legendOpen());
+    QVERIFY(g.window->legendeOpen());
     QCOMPARE(state.eventId, 1234);
     QCOMPARE(state.taskId, 4321);
 }
@@ -489,7 +489,7 @@ void TestMainWindow::spaceTogglesPanel()
     QVERIFY(w->splitter()->sizes().at(1) * 10 < w->splitter()->sizes().at(0));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(w->legendOpen());
+    QVERIFY(w->legendeOpen());
     // the splitter spreads the window width over its own, so compare the shares
     QList<int> sizes = w->splitter()->sizes();
     const int total = sizes.at(0) + sizes.at(1);
@@ -497,7 +497,7 @@ void TestMainWindow::spaceTogglesPanel()
              qPrintable(QStringLiteral("%1 / %2").arg(sizes.at(0)).arg(sizes.at(1))));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(!w->legendOpen());
+    QVERIFY(!w->legendeOpen());
     sizes = w->splitter()->sizes();
     QCOMPARE(sizes.at(1), 0);
     QVERIFY(sizes.at(0) > 0);
