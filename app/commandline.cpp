@@ -72,7 +72,7 @@ int runGpxExport(const QString& raceName, const QString& boatList, const QString
     QString problem;
     if (!openStoreReadOnly(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -111,7 +111,7 @@ int runVideoExport(const QString& raceName, const VideoSettings& settings, const
     if (!openStoreReadOnly(&problem))
         return failCommand(problem);
     Regatta race(nullptr, 0, 0);
-    const RegattaEntry* entry = findRace(race, raceName);
+    const RegattaEntry* entry = findRace(race.catalogue(), raceName);
     if (!entry)
         return 2;
     race.selectRegatta(const_cast<RegattaEntry*>(entry));
@@ -149,7 +149,7 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
     if (!openStoreReadOnly(&problem))
         return failCommand(problem);
 
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -505,10 +505,10 @@ std::optional<int> timeOption(const QString& text, const QString& option)
     return time;
 }
 
-const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName)
+const RegattaEntry* findRace(const Catalogue& catalogue, const QString& raceName)
 {
     QStringList known;
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+    for (const RegattaEntry* race : catalogue.races()) {
         known << race->name;
         if (race->name == raceName)
             return race;

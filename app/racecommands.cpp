@@ -4,7 +4,8 @@
 #include "race/coursefile.h"
 #include "race/ratingsfile.h"
 #include "race/storedfleet.h"
-#include "race/regatta.h"
+#include "race/catalogue.h"
+#include "race/gatetable.h"
 #include "store/database.h"
 #include "store/nametext.h"
 
@@ -68,7 +69,7 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    Catalogue catalogue;
     RegattaEntry entry;
     entry.eventId = *eventId;
     entry.taskId = *taskId;
@@ -83,7 +84,7 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
         problem = catalogue.updateRace(entry);
         return problem.isEmpty() ? 0 : failCommand(problem);
     }
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+    for (const RegattaEntry* race : catalogue.races()) {
         if (race->name == name.trimmed())
             return failCommand(QStringLiteral("a race named \"%1\" exists already").arg(name));
     }
@@ -105,7 +106,7 @@ int runImportCourse(const QString& path, const QString& raceName)
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -123,7 +124,7 @@ int runImportRatings(const QString& path, const QString& raceName)
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;

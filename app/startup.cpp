@@ -58,7 +58,7 @@ int runMarivo(QApplication& app)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     window->show();
 
-    auto race = std::make_unique<Regatta>(window->trackClient(), start.taskId, start.eventId);
+    auto race = std::make_unique<Regatta>(window->trackClient(), start.eventId, start.taskId);
     window->setRegatta(race.get(), start.taskId, start.eventId);
 
     if (window->lookForUpdate() && !window->wasClosed())

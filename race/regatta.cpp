@@ -7,13 +7,11 @@
 #include "race/gatetable.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
-#include "store/nametext.h"
 #include "store/prefsstore.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QPixmap>
-#include <QSqlQuery>
 #include <algorithm>
 
 int nowSeconds()
@@ -21,13 +19,14 @@ int nowSeconds()
     return static_cast<int>(QDateTime::currentMSecsSinceEpoch() / 1000);
 }
 
-Regatta::Regatta(TrackClient* client, int task, int event, QObject* parent)
+Regatta::Regatta(TrackClient* client, int event, int task, QObject* parent)
     : QObject(parent)
     , eventId(event)
     , taskId(task)
     , m_client(client)
 {
-    loadRegattas();
+    connect(&m_catalogue, &Catalogue::raceRemoved, this, &Regatta::raceRemoved);
+    connect(&m_catalogue, &Catalogue::changed, this, &Regatta::catalogueChanged);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(250);
     connect(&m_updateTimer, &QTimer::timeout, this, &Regatta::updateShips);
@@ -45,37 +44,6 @@ Regatta::~Regatta()
         m_client->setPositionTarget({});
     deleteShips();
     deleteGates();
-    qDeleteAll(races);
-}
-
-void Regatta::loadRegattas()
-{
-    QSqlQuery query;
-    // a name of megabytes stored by an older version is not even read whole
-    if (!query.exec(QStringLiteral("SELECT id, event_id, task_id, substr(name, 1, %1), von, bis, "
-                                   "showcompletetracks FROM regatta ORDER BY von")
-                        .arg(kMaxNameLength + 1)))
-        return;
-    while (query.next()) {
-        auto* entry = new RegattaEntry;
-        entry->id = query.value(0).toInt();
-        entry->eventId = query.value(1).toInt();
-        entry->taskId = query.value(2).toInt();
-        entry->name = boundedName(query.value(3).toString());
-        entry->von = query.value(4).toInt();
-        entry->bis = query.value(5).toInt();
-        entry->showCompleteTracks = query.value(6).toInt() == 1;
-        races.append(entry);
-    }
-}
-
-RegattaEntry* Regatta::findEntry(int event, int task) const
-{
-    for (RegattaEntry* entry : races) {
-        if (entry->eventId == event && entry->taskId == task)
-            return entry;
-    }
-    return nullptr;
 }
 
 void Regatta::selectRegatta(RegattaEntry* entry)
@@ -108,18 +76,41 @@ void Regatta::reloadCatalogue()
 {
     deleteShips();
     deleteGates();
-    qDeleteAll(races);
-    races.clear();
-    loadRegattas();
+    m_catalogue.reload();
+}
+
+void Regatta::raceRemoved(int regattaId)
+{
+    if (regattaId != id)
+        return;
+    m_updateTimer.stop();
+    if (m_client)
+        m_client->dropQueuedPositions();
+    emit fleetCleared();
+    deleteShips();
+    deleteGates();
+    id = 0;
+    eventId = 0;
+    taskId = 0;
+    name.clear();
+    von = 0;
+    bis = 0;
+}
+
+QString Regatta::importCourse(const QList<GateSpec>& imported)
+{
+    if (id == 0)
+        return QStringLiteral("Es ist keine Regatta gewählt.");
+    if (!storeRaceCourse(id, imported))
+        return QStringLiteral("Der Kurs konnte nicht gespeichert werden.");
+    buildGates(eventId, taskId);
+    return {};
 }
 
 bool Regatta::setShowCompleteTracks(bool on, QString* error)
 {
     // the catalogue entry is what the race is loaded from when chosen again
-    for (RegattaEntry* entry : std::as_const(races)) {
-        if (entry->id == id)
-            entry->showCompleteTracks = on;
-    }
+    m_catalogue.noteShowCompleteTracks(id, on);
     for (Ship* ship : std::as_const(ships))
         ship->completeTrack = on;
     return prefsstore::writeShowCompleteTracks(id, on, error);
@@ -348,7 +339,7 @@ void Regatta::loadShipsNewPos()
     }
     // a fleet answer that could not be stored when the race was chosen is asked for again
     if (ships.isEmpty()) {
-        if (RegattaEntry* entry = findEntry(eventId, taskId)) {
+        if (RegattaEntry* entry = m_catalogue.findEntry(eventId, taskId)) {
             selectRegatta(entry);
             return;
         }

@@ -201,7 +201,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     connectRegatta();
     connectViewParts();
     loadPrefs();
-    m_choosers->fillRaceMenu(race->races, eventId, taskId);
+    m_choosers->fillRaceMenu(race->catalogue().races(), eventId, taskId);
     updateTitle();
 }
 
@@ -286,7 +286,7 @@ void MainWindow::storeDamaged(const QString& error)
     statusBar()->showMessage(QStringLiteral("Beschädigte Datenbank gesichert als %1").arg(aside));
     m_regatta->reloadCatalogue();
     m_raceMenu->clear();
-    m_choosers->fillRaceMenu(m_regatta->races, eventId, taskId);
+    m_choosers->fillRaceMenu(m_regatta->catalogue().races(), eventId, taskId);
     updateTitle();
 }
 

@@ -352,7 +352,7 @@ void TestRegatta::longStoredNamesShowCut()
     QVERIFY(f.created);
     f.open(88, 10);
     QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
-    for (const RegattaEntry* entry : std::as_const(f.race->races))
+    for (const RegattaEntry* entry : std::as_const(f.race->catalogue().races()))
         QVERIFY(entry->name.size() <= 100);
     const Ship* neun = nullptr;
     for (const Ship* ship : std::as_const(f.race->ships))

@@ -76,7 +76,7 @@ void dropDefaultConnection()
 
 Regatta* openRegatta(MainWindow* window, int taskId, int eventId)
 {
-    auto* race = new Regatta(window->trackClient(), taskId, eventId);
+    auto* race = new Regatta(window->trackClient(), eventId, taskId);
     window->setRegatta(race, taskId, eventId);
     return race;
 }
