@@ -20,9 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QSet>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -274,6 +272,8 @@ int runCommandLine(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application(video ? new QApplication(argc, argv)
                                                         : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
+    // every mode below returns with its queries gone; the store closes on each way out
+    const DefaultConnectionGuard closeStore;
     // nothing here may wait for a click
     notify::setHandler([](const Message& message) {
         std::fprintf(stderr, "marivo: %s\n", message.text.toLocal8Bit().constData());
@@ -391,14 +391,12 @@ int runCommandLine(int argc, char** argv)
             return failCommand(QStringLiteral("--add-race needs a NAME"));
         const int status = runAddRace(parser.value(addRace), valueOrNull(event),
                                       valueOrNull(task), valueOrNull(from), valueOrNull(to));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(importCourse)) {
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--import-course needs --race NAME"));
         const int status = runImportCourse(parser.value(importCourse), parser.value(race));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(importRatings)) {
@@ -407,7 +405,6 @@ int runCommandLine(int argc, char** argv)
         if (parser.value(importRatings).isEmpty())
             return failCommand(QStringLiteral("--import-ratings needs a FILE"));
         const int status = runImportRatings(parser.value(importRatings), parser.value(race));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(results) || parser.isSet(splits)) {
@@ -418,7 +415,6 @@ int runCommandLine(int argc, char** argv)
         const int status = parser.isSet(results)
             ? runResults(parser.value(race), valueOrNull(at), parser.value(output))
             : runSplits(parser.value(race), parser.value(output));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(exportVideo)) {
@@ -461,7 +457,6 @@ int runCommandLine(int argc, char** argv)
             settings.size = QSize(w, h);
         }
         status = runVideoExport(parser.value(race), settings, parser.value(exportVideo));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(exportGpx)) {
@@ -472,7 +467,6 @@ int runCommandLine(int argc, char** argv)
         const int status = runGpxExport(parser.value(race),
                                         parser.isSet(boats) ? parser.value(boats) : QString(),
                                         parser.value(exportGpx));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (!parser.isSet(standingsOption))
@@ -482,11 +476,8 @@ int runCommandLine(int argc, char** argv)
     if (!parser.isSet(race) || parser.value(race).isEmpty())
         return failCommand(QStringLiteral("--standings needs --race NAME"));
 
-    const int status = runStandings(parser.value(race),
-                                    parser.isSet(at) ? parser.value(at) : QString(),
-                                    parser.value(output));
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    return status;
+    return runStandings(parser.value(race), parser.isSet(at) ? parser.value(at) : QString(),
+                        parser.value(output));
 }
 
 int failCommand(const QString& line)

@@ -189,6 +189,12 @@ StoreOpening createConnection()
     return opening;
 }
 
+DefaultConnectionGuard::~DefaultConnectionGuard()
+{
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection))
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
 bool openStoreReadOnly(QString* problem)
 {
     const QString file = QString::fromLatin1(kDatabaseFile);

@@ -27,6 +27,16 @@ StoreOpening createConnection();
 struct sqlite3;
 sqlite3* sqliteHandle();
 
+// Closes and forgets the default connection when it goes, on every way out of a scope that
+// may have opened the store; declare it after anything that holds a query.
+class DefaultConnectionGuard {
+public:
+    DefaultConnectionGuard() = default;
+    ~DefaultConnectionGuard();
+    DefaultConnectionGuard(const DefaultConnectionGuard&) = delete;
+    DefaultConnectionGuard& operator=(const DefaultConnectionGuard&) = delete;
+};
+
 // Opens db/marivo.db read-only on the default connection, so nothing is created or
 // migrated; false with the problem when there is none or it cannot be read.
 bool openStoreReadOnly(QString* problem);
