@@ -9,6 +9,7 @@
 #include "race/standings.h"
 #include "race/standingscsv.h"
 #include "race/storedfleet.h"
+#include "store/database.h"
 #include "store/safefile.h"
 #include "ui/racevideo.h"
 
@@ -19,33 +20,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QSet>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
-
-const char* const kStoreFile = "db/marivo.db";
-
-bool openStore(QString* problem)
-{
-    if (!QFileInfo(QString::fromLatin1(kStoreFile)).isFile()) {
-        *problem = QStringLiteral("no store %1 in %2")
-                       .arg(QString::fromLatin1(kStoreFile), QDir::currentPath());
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(QString::fromLatin1(kStoreFile));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QSqlQuery probe(db);
-    if (!db.open() || !probe.exec(QStringLiteral("SELECT count(*) FROM regatta"))) {
-        *problem = QStringLiteral("the store %1 cannot be read").arg(QString::fromLatin1(kStoreFile));
-        return false;
-    }
-    return true;
-}
 
 bool writeOutput(const QString& path, const QByteArray& data, QString* problem)
 {
@@ -89,9 +68,9 @@ bool chooseBoats(QVector<StandingsBoat>& boats, const QString& list, QString* pr
 int runGpxExport(const QString& raceName, const QString& boatList, const QString& output)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -127,10 +106,10 @@ bool readTime(const QCommandLineParser& parser, const QCommandLineOption& option
 int runVideoExport(const QString& raceName, const VideoSettings& settings, const QString& output)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
     Regatta race(nullptr, 0, 0);
-    const RegattaEntry* entry = findRace(race, raceName);
+    const RegattaEntry* entry = findRace(race.catalogue(), raceName);
     if (!entry)
         return 2;
     race.selectRegatta(const_cast<RegattaEntry*>(entry));
@@ -165,10 +144,10 @@ int runStandings(const QString& raceName, const QString& at, const QString& outp
             return 2;
     }
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
 
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -293,6 +272,8 @@ int runCommandLine(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application(video ? new QApplication(argc, argv)
                                                         : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
+    // every mode below returns with its queries gone; the store closes on each way out
+    const DefaultConnectionGuard closeStore;
     // nothing here may wait for a click
     notify::setHandler([](const Message& message) {
         std::fprintf(stderr, "marivo: %s\n", message.text.toLocal8Bit().constData());
@@ -410,14 +391,12 @@ int runCommandLine(int argc, char** argv)
             return failCommand(QStringLiteral("--add-race needs a NAME"));
         const int status = runAddRace(parser.value(addRace), valueOrNull(event),
                                       valueOrNull(task), valueOrNull(from), valueOrNull(to));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(importCourse)) {
         if (!parser.isSet(race) || parser.value(race).isEmpty())
             return failCommand(QStringLiteral("--import-course needs --race NAME"));
         const int status = runImportCourse(parser.value(importCourse), parser.value(race));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(importRatings)) {
@@ -426,7 +405,6 @@ int runCommandLine(int argc, char** argv)
         if (parser.value(importRatings).isEmpty())
             return failCommand(QStringLiteral("--import-ratings needs a FILE"));
         const int status = runImportRatings(parser.value(importRatings), parser.value(race));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(results) || parser.isSet(splits)) {
@@ -437,7 +415,6 @@ int runCommandLine(int argc, char** argv)
         const int status = parser.isSet(results)
             ? runResults(parser.value(race), valueOrNull(at), parser.value(output))
             : runSplits(parser.value(race), parser.value(output));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(exportVideo)) {
@@ -480,7 +457,6 @@ int runCommandLine(int argc, char** argv)
             settings.size = QSize(w, h);
         }
         status = runVideoExport(parser.value(race), settings, parser.value(exportVideo));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (parser.isSet(exportGpx)) {
@@ -491,7 +467,6 @@ int runCommandLine(int argc, char** argv)
         const int status = runGpxExport(parser.value(race),
                                         parser.isSet(boats) ? parser.value(boats) : QString(),
                                         parser.value(exportGpx));
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         return status;
     }
     if (!parser.isSet(standingsOption))
@@ -501,11 +476,8 @@ int runCommandLine(int argc, char** argv)
     if (!parser.isSet(race) || parser.value(race).isEmpty())
         return failCommand(QStringLiteral("--standings needs --race NAME"));
 
-    const int status = runStandings(parser.value(race),
-                                    parser.isSet(at) ? parser.value(at) : QString(),
-                                    parser.value(output));
-    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    return status;
+    return runStandings(parser.value(race), parser.isSet(at) ? parser.value(at) : QString(),
+                        parser.value(output));
 }
 
 int failCommand(const QString& line)
@@ -524,10 +496,10 @@ std::optional<int> timeOption(const QString& text, const QString& option)
     return time;
 }
 
-const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName)
+const RegattaEntry* findRace(const Catalogue& catalogue, const QString& raceName)
 {
     QStringList known;
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+    for (const RegattaEntry* race : catalogue.races()) {
         known << race->name;
         if (race->name == raceName)
             return race;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Regatta;
+class Catalogue;
 struct RegattaEntry;
 #include <optional>
 
@@ -23,11 +23,7 @@ int failCommand(const QString& line);
 std::optional<int> timeOption(const QString& text, const QString& option);
 
 // The catalogue race of this name; null after reporting the names that are known.
-const RegattaEntry* findRace(const Regatta& catalogue, const QString& raceName);
-
-// The store opened read-only on the default connection, so nothing is created or migrated;
-// false with the problem when there is none or it cannot be read.
-bool openStore(QString* problem);
+const RegattaEntry* findRace(const Catalogue& catalogue, const QString& raceName);
 
 // Writes to the file through a temporary one, the old file kept on failure; to standard
 // output when the path is empty.

@@ -1,11 +1,11 @@
 #include "app/racecommands.h"
 
 #include "app/commandline.h"
-#include "app/notify.h"
 #include "race/coursefile.h"
 #include "race/ratingsfile.h"
 #include "race/storedfleet.h"
-#include "race/regatta.h"
+#include "race/catalogue.h"
+#include "race/gatetable.h"
 #include "store/database.h"
 #include "store/nametext.h"
 
@@ -17,30 +17,20 @@
 
 namespace {
 
-// The store as the window opens it; its information boxes are no news on the command line.
+// The store as the window opens it; a new schema or a migration is no news here.
 bool openWritableStore(QString* problem)
 {
     if (!QFileInfo(QStringLiteral("db")).isDir()) {
         *problem = QStringLiteral("no folder db in %1").arg(QDir::currentPath());
         return false;
     }
-    QString critical;
-    notify::setHandler([&critical](const Message& message) {
-        if (message.icon != QMessageBox::Information && critical.isEmpty())
-            critical = message.text.section(QLatin1Char('\n'), 0, 0);
-        return message.defaultButton == QMessageBox::NoButton ? QMessageBox::Ok
-                                                               : message.defaultButton;
-    });
-    const bool opened = createConnection();
-    // what fails later is told in the one line of the mode itself
-    notify::setHandler([](const Message& message) {
-        return message.defaultButton == QMessageBox::NoButton ? QMessageBox::Ok
-                                                               : message.defaultButton;
-    });
-    if (!opened)
-        *problem = critical.isEmpty() ? QStringLiteral("the store db/marivo.db cannot be opened")
-                                      : critical;
-    return opened;
+    const StoreOpening opening = createConnection();
+    if (opening.problem == StoreOpening::Problem::NotADatabase)
+        *problem = QStringLiteral("db/marivo.db is not a database or is damaged; it was left "
+                                  "unchanged");
+    else if (!opening)
+        *problem = QStringLiteral("the store db/marivo.db cannot be opened: %1").arg(opening.error);
+    return opening.opened();
 }
 
 std::optional<int> positiveNumber(const QString& text)
@@ -79,7 +69,7 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    Catalogue catalogue;
     RegattaEntry entry;
     entry.eventId = *eventId;
     entry.taskId = *taskId;
@@ -94,7 +84,7 @@ int runAddRace(const QString& name, const QString& event, const QString& task,
         problem = catalogue.updateRace(entry);
         return problem.isEmpty() ? 0 : failCommand(problem);
     }
-    for (const RegattaEntry* race : std::as_const(catalogue.races)) {
+    for (const RegattaEntry* race : catalogue.races()) {
         if (race->name == name.trimmed())
             return failCommand(QStringLiteral("a race named \"%1\" exists already").arg(name));
     }
@@ -116,7 +106,7 @@ int runImportCourse(const QString& path, const QString& raceName)
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;
@@ -134,7 +124,7 @@ int runImportRatings(const QString& path, const QString& raceName)
     QString problem;
     if (!openWritableStore(&problem))
         return failCommand(problem);
-    Regatta catalogue(nullptr, 0, 0);
+    const Catalogue catalogue;
     const RegattaEntry* entry = findRace(catalogue, raceName);
     if (!entry)
         return 2;

@@ -3,9 +3,11 @@
 #include "app/commandline.h"
 #include "race/course.h"
 #include "race/ratingsfile.h"
-#include "race/regatta.h"
+#include "race/catalogue.h"
+#include "race/gatetable.h"
 #include "race/resultscsv.h"
 #include "race/storedfleet.h"
+#include "store/database.h"
 
 #include <climits>
 #include <memory>
@@ -14,7 +16,7 @@ namespace {
 
 // The stored race with its course and fleet, or the exit status after reporting why not.
 struct StoredRace {
-    std::unique_ptr<Regatta> catalogue; // read once the store is open
+    std::unique_ptr<Catalogue> catalogue; // read once the store is open
     const RegattaEntry* entry = nullptr;
     Standings standings;
     StoredFleet fleet;
@@ -23,9 +25,9 @@ struct StoredRace {
 int openRace(StoredRace& race, const QString& raceName)
 {
     QString problem;
-    if (!openStore(&problem))
+    if (!openStoreReadOnly(&problem))
         return failCommand(problem);
-    race.catalogue = std::make_unique<Regatta>(nullptr, 0, 0);
+    race.catalogue = std::make_unique<Catalogue>();
     race.entry = findRace(*race.catalogue, raceName);
     if (!race.entry)
         return 2;

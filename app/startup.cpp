@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "ui/karte.h"
 #include "ui/mainwindow.h"
+#include "ui/storenotice.h"
 #include "ui/windowsettings.h"
 
 #include <QApplication>
@@ -55,7 +56,9 @@ int runMarivo(QApplication& app)
     if (!takeInstanceLock(instanceLock))
         return 1;
 
-    if (!createConnection())
+    const StoreOpening opening = createConnection();
+    showStoreOpening(opening);
+    if (!opening)
         return 1;
 
     auto window = std::make_unique<MainWindow>();
@@ -64,7 +67,7 @@ int runMarivo(QApplication& app)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     window->show();
 
-    auto race = std::make_unique<Regatta>(window->trackClient(), start.taskId, start.eventId);
+    auto race = std::make_unique<Regatta>(window->trackClient(), start.eventId, start.taskId);
     window->setRegatta(race.get(), start.taskId, start.eventId);
 
     if (window->lookForUpdate() && !window->wasClosed())

@@ -141,7 +141,7 @@ void setCompleteTracks(bool on)
 
 RegattaEntry* raceEntry(const racefixture::RaceSpec& race = racefixture::kMainRace)
 {
-    for (RegattaEntry* e : bench.regatta->races) {
+    for (RegattaEntry* e : bench.regatta->catalogue().races()) {
         if (e->eventId == race.event && e->taskId == race.task)
             return e;
     }
@@ -317,7 +317,7 @@ void setUp(QTemporaryDir& scratch)
         qFatal("bench: map viewport is not 1000 x 700");
 
     const qint64 before = racefixture::residentBytes();
-    bench.regatta = new Regatta(bench.window->trackClient(), racefixture::kTask, racefixture::kEvent);
+    bench.regatta = new Regatta(bench.window->trackClient(), racefixture::kEvent, racefixture::kTask);
     bench.window->setRegatta(bench.regatta, racefixture::kTask, racefixture::kEvent);
     renderMap();
     const qint64 after = racefixture::residentBytes();
@@ -351,7 +351,7 @@ double bigFleetMs()
     IconSelector list;
     const auto start = Clock::now();
     bench.window->trackClient()->handleAnswer(QUrl(url), request, body);
-    Regatta fleet(nullptr, 7, kEventOfItsOwn);
+    Regatta fleet(nullptr, kEventOfItsOwn, 7);
     QObject::connect(&fleet, &Regatta::classGroupLoaded, &list, &IconSelector::addClassGroup);
     QObject::connect(&fleet, &Regatta::fleetLoaded, &list, &IconSelector::finishLoading);
     const int boats = fleet.loadShipsDB(kEventOfItsOwn);
@@ -530,8 +530,8 @@ double chartsMs()
 // Ten seconds of video of the race at the default size, speed and rate, encoded to a file.
 double videoFramesPerSecond(const QString& dir, int* frames)
 {
-    Regatta race(nullptr, racefixture::kTask, racefixture::kEvent);
-    race.selectRegatta(race.findEntry(racefixture::kEvent, racefixture::kTask));
+    Regatta race(nullptr, racefixture::kEvent, racefixture::kTask);
+    race.selectRegatta(race.catalogue().findEntry(racefixture::kEvent, racefixture::kTask));
     VideoSettings settings;
     settings.from = bench.replayStart;
     settings.to = bench.replayStart + int(settings.speed) * 10;

@@ -54,7 +54,7 @@ long loadRace(const char* file, int event, std::vector<Boat>& out)
     while (sqlite3_step(ships) == SQLITE_ROW) {
         Boat b;
         b.id = sqlite3_column_int(ships, 0);
-        b.regattaId = sqlite3_column_int(ships, 1);
+        b.eventId = sqlite3_column_int(ships, 1);
         b.klasse = text(ships, 2);
         b.name = text(ships, 3);
         b.team = text(ships, 4);
@@ -74,7 +74,7 @@ long loadRace(const char* file, int event, std::vector<Boat>& out)
         "ORDER BY tstamp");
     for (Boat& b : out) {
         sqlite3_bind_int(fixes, 1, b.id);
-        sqlite3_bind_int(fixes, 2, b.regattaId);
+        sqlite3_bind_int(fixes, 2, b.eventId);
         while (sqlite3_step(fixes) == SQLITE_ROW) {
             b.fixes.push_back(Fix { sqlite3_column_int(fixes, 2), sqlite3_column_double(fixes, 0),
                                     sqlite3_column_double(fixes, 1) });
@@ -86,7 +86,7 @@ long loadRace(const char* file, int event, std::vector<Boat>& out)
     return count;
 }
 
-void insertFixes(const char* file, int shipId, int regattaId, const std::vector<Row>& rows)
+void insertFixes(const char* file, int shipId, int eventId, const std::vector<Row>& rows)
 {
     sqlite3* db = connection(file);
     run(db, "BEGIN");
@@ -96,7 +96,7 @@ void insertFixes(const char* file, int shipId, int regattaId, const std::vector<
     int last = 0;
     for (const Row& r : rows) {
         sqlite3_bind_int(insert, 1, shipId);
-        sqlite3_bind_int(insert, 2, regattaId);
+        sqlite3_bind_int(insert, 2, eventId);
         sqlite3_bind_double(insert, 3, r.lat);
         sqlite3_bind_double(insert, 4, r.lng);
         sqlite3_bind_int(insert, 5, r.time);
@@ -113,12 +113,12 @@ void insertFixes(const char* file, int shipId, int regattaId, const std::vector<
     run(db, "COMMIT");
 }
 
-void deleteFixes(const char* file, int shipId, int regattaId)
+void deleteFixes(const char* file, int shipId, int eventId)
 {
     sqlite3* db = connection(file);
     sqlite3_stmt* del = prepare(db, "DELETE FROM track WHERE ship_id=:ship_id AND regatta_id=:r");
     sqlite3_bind_int(del, 1, shipId);
-    sqlite3_bind_int(del, 2, regattaId);
+    sqlite3_bind_int(del, 2, eventId);
     sqlite3_step(del);
     sqlite3_finalize(del);
 }

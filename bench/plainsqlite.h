@@ -15,7 +15,7 @@ struct Fix {
 
 struct Boat {
     int id = 0;
-    int regattaId = 0;
+    int eventId = 0;
     std::string klasse, name, team, skipper, startnr, farbe, show, follow;
     int lastget = 0;
     std::vector<Fix> fixes;
@@ -31,9 +31,9 @@ struct Row {
 };
 
 // Inserts the rows for one boat in one transaction, then stores its lastget.
-void insertFixes(const char* file, int shipId, int regattaId, const std::vector<Row>& rows);
+void insertFixes(const char* file, int shipId, int eventId, const std::vector<Row>& rows);
 
 // Removes what insertFixes stored for a boat.
-void deleteFixes(const char* file, int shipId, int regattaId);
+void deleteFixes(const char* file, int shipId, int eventId);
 
 } // namespace plainsqlite

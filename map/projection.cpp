@@ -124,13 +124,13 @@ QPoint MapProjection::getPixelPosForCoordinates(double lng, double lat, TileCarr
 {
     const TilePosition p = tilePosition(lng, lat, carry);
     if (!p.ok) {
-        qDebug() << "Exception in Karte::getPixelPosForCoordinates";
+        qDebug() << "Exception in MapProjection::getPixelPosForCoordinates";
         return QPoint(0, 0);
     }
     const double x = p.x + static_cast<double>(p.column - tilesRect.left()) * kTileSize;
     const double y = p.y + static_cast<double>(p.row - tilesRect.top()) * kTileSize;
     if (!fitsInt(x) || !fitsInt(y)) {
-        qDebug() << "Exception in Karte::getPixelPosForCoordinates";
+        qDebug() << "Exception in MapProjection::getPixelPosForCoordinates";
         return QPoint(0, 0);
     }
     return QPoint(static_cast<int>(x) + offset.x(), static_cast<int>(y) + offset.y());

@@ -90,7 +90,7 @@ bool saveTile(const QImage& image, int zoom, const QPoint& tile)
     const QString path = tilePath(zoom, tile);
     if (image.save(path, "PNG"))
         return true;
-    qWarning().noquote() << "Karte::handleNetworkData, cannot save tile" << path;
+    qWarning().noquote() << "saveTile, cannot save tile" << path;
     return false;
 }
 

@@ -144,16 +144,16 @@ bool TrackClient::isServerUp()
     QNetworkRequest request = trackRequest(trackingUrl(kProbePath));
     request.setPriority(QNetworkRequest::HighPriority);
     waitForReply(get(request));
-    return connected;
+    return m_connected;
 }
 
 std::optional<RaceAnswer> TrackClient::askRace(int eventId, int taskId)
 {
-    raceAnswer.reset();
+    m_raceAnswer.reset();
     QNetworkRequest request = trackRequest(trackingUrl(racePath(eventId, taskId)));
     request.setPriority(QNetworkRequest::HighPriority);
     waitForReply(get(request));
-    return raceAnswer;
+    return m_raceAnswer;
 }
 
 bool TrackClient::newVersionAvailable()
@@ -161,7 +161,7 @@ bool TrackClient::newVersionAvailable()
     QNetworkRequest request = trackRequest(trackingUrl(kVersionPath));
     request.setPriority(QNetworkRequest::HighPriority);
     waitForReply(get(request));
-    return updateAvailable;
+    return m_updateAvailable;
 }
 
 void TrackClient::handleNetworkData(QNetworkReply* reply)
@@ -171,7 +171,7 @@ void TrackClient::handleNetworkData(QNetworkReply* reply)
     if (position && m_positionsOut > 0)
         --m_positionsOut;
     if (reply->error() != QNetworkReply::NoError) {
-        connected = false;
+        m_connected = false;
         qDebug() << " not connected..." << reply->errorString();
         reply->abort();
     } else {
@@ -193,16 +193,16 @@ void TrackClient::handleAnswer(const QUrl& address, const QNetworkRequest& reque
         storeFleetAnswer(request, body);
     if (addressHas(url, "isup.html")) {
         qDebug() << " connected !";
-        connected = true;
+        m_connected = true;
     }
     if (addressHas(url, "race.php")) {
-        raceAnswer = parseRaceAnswer(body);
-        if (raceAnswer && raceAnswer->nameCut)
+        m_raceAnswer = parseRaceAnswer(body);
+        if (m_raceAnswer && m_raceAnswer->nameCut)
             qWarning().noquote() << "TrackClient, race name cut to" << kMaxNameLength
-                                 << "characters without control characters:" << raceAnswer->name;
+                                 << "characters without control characters:" << m_raceAnswer->name;
     }
     if (addressHas(url, "version.html") && offersOtherVersion(body))
-        updateAvailable = true;
+        m_updateAvailable = true;
 }
 
 void TrackClient::storePositionAnswer(const QNetworkRequest& request, const QByteArray& body)
@@ -211,7 +211,7 @@ void TrackClient::storePositionAnswer(const QNetworkRequest& request, const QByt
     const int eventId = request.attribute(kEventAttribute).toInt();
     const int boatId = request.attribute(kBoatAttribute).toInt();
     const std::optional<int> lastget
-        = positionTarget ? positionTarget(tag, eventId, boatId) : std::nullopt;
+        = m_positionTarget ? m_positionTarget(tag, eventId, boatId) : std::nullopt;
     if (!lastget) {
         qDebug() << "TrackClient::handleNetworkData, position answer for boat index" << tag
                  << "no longer matches the active fleet, dropped";
@@ -298,7 +298,7 @@ void TrackClient::storeFleetAnswer(const QNetworkRequest& request, const QByteAr
             cut += line.namesCut ? 1 : 0;
             answerstore::FleetRow row;
             row.id = line.id;
-            row.regattaId = line.eventId;
+            row.eventId = line.eventId;
             row.name = line.name;
             row.team = line.team;
             row.skipper = line.skipper;

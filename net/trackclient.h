@@ -62,12 +62,15 @@ public:
 
     // Who a position answer is for: given the boat index, event and boat id the request was
     // sent with, the boat's current since-time, or nothing when it no longer belongs to the
-    // active fleet (the answer is then dropped unstored).
-    std::function<std::optional<int>(int tag, int eventId, int boatId)> positionTarget;
+    // active fleet (the answer is then dropped unstored). An empty target drops every answer.
+    using PositionTarget = std::function<std::optional<int>(int tag, int eventId, int boatId)>;
+    void setPositionTarget(PositionTarget target) { m_positionTarget = std::move(target); }
 
-    bool connected = false;
-    bool updateAvailable = false;
-    std::optional<RaceAnswer> raceAnswer; // of the last askRace
+    // The last probe was answered; a failed reply clears it.
+    bool isConnected() const { return m_connected; }
+    // The server offered another version since the last forgetUpdateOffer().
+    bool offersUpdate() const { return m_updateAvailable; }
+    void forgetUpdateOffer() { m_updateAvailable = false; }
 
 signals:
     void transferStarted();
@@ -94,6 +97,11 @@ private:
     void storeFleetAnswer(const QNetworkRequest& request, const QByteArray& body);
 
     QNetworkAccessManager* m_manager = nullptr;
+    PositionTarget m_positionTarget;
+    // set by replies handled in nested waits, read once the wait is over
+    bool m_connected = false;
+    bool m_updateAvailable = false;
+    std::optional<RaceAnswer> m_raceAnswer; // of the last askRace
     bool m_waitsEnabled = true;
     QElapsedTimer m_storeFailedAt;
     QList<QNetworkRequest> m_queuedPositions;

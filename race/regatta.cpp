@@ -1,6 +1,5 @@
 #include "race/regatta.h"
 
-#include "app/notify.h"
 #include "net/trackclient.h"
 #include "app/config.h"
 #include "race/fixcheck.h"
@@ -8,13 +7,11 @@
 #include "race/gatetable.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
-#include "store/nametext.h"
 #include "store/prefsstore.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QPixmap>
-#include <QSqlQuery>
 #include <algorithm>
 
 int nowSeconds()
@@ -22,61 +19,31 @@ int nowSeconds()
     return static_cast<int>(QDateTime::currentMSecsSinceEpoch() / 1000);
 }
 
-Regatta::Regatta(TrackClient* client, int task, int event, QObject* parent)
+Regatta::Regatta(TrackClient* client, int event, int task, QObject* parent)
     : QObject(parent)
     , eventId(event)
     , taskId(task)
     , m_client(client)
 {
-    loadRegattas();
+    connect(&m_catalogue, &Catalogue::raceRemoved, this, &Regatta::raceRemoved);
+    connect(&m_catalogue, &Catalogue::changed, this, &Regatta::catalogueChanged);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(250);
     connect(&m_updateTimer, &QTimer::timeout, this, &Regatta::updateShips);
     if (!m_client)
         return;
-    m_client->positionTarget = [this](int tag, int answerEvent, int boatId) {
+    m_client->setPositionTarget([this](int tag, int answerEvent, int boatId) {
         return positionTarget(tag, answerEvent, boatId);
-    };
+    });
     connect(m_client, &TrackClient::positionsStored, this, &Regatta::addFixes);
 }
 
 Regatta::~Regatta()
 {
     if (m_client)
-        m_client->positionTarget = {};
+        m_client->setPositionTarget({});
     deleteShips();
     deleteGates();
-    qDeleteAll(races);
-}
-
-void Regatta::loadRegattas()
-{
-    QSqlQuery query;
-    // a name of megabytes stored by an older version is not even read whole
-    if (!query.exec(QStringLiteral("SELECT id, event_id, task_id, substr(name, 1, %1), von, bis, "
-                                   "showcompletetracks FROM regatta ORDER BY von")
-                        .arg(kMaxNameLength + 1)))
-        return;
-    while (query.next()) {
-        auto* entry = new RegattaEntry;
-        entry->id = query.value(0).toInt();
-        entry->eventId = query.value(1).toInt();
-        entry->taskId = query.value(2).toInt();
-        entry->name = boundedName(query.value(3).toString());
-        entry->von = query.value(4).toInt();
-        entry->bis = query.value(5).toInt();
-        entry->showCompleteTracks = query.value(6).toInt() == 1;
-        races.append(entry);
-    }
-}
-
-RegattaEntry* Regatta::findEntry(int event, int task) const
-{
-    for (RegattaEntry* entry : races) {
-        if (entry->eventId == event && entry->taskId == task)
-            return entry;
-    }
-    return nullptr;
 }
 
 void Regatta::selectRegatta(RegattaEntry* entry)
@@ -110,21 +77,44 @@ void Regatta::reloadCatalogue()
 {
     deleteShips();
     deleteGates();
-    qDeleteAll(races);
-    races.clear();
-    loadRegattas();
+    m_catalogue.reload();
 }
 
-void Regatta::setShowCompleteTracks(bool on)
+void Regatta::raceRemoved(int regattaId)
 {
-    prefsstore::writeShowCompleteTracks(id, on);
+    if (regattaId != id)
+        return;
+    m_updateTimer.stop();
+    if (m_client)
+        m_client->dropQueuedPositions();
+    emit fleetCleared();
+    deleteShips();
+    deleteGates();
+    id = 0;
+    eventId = 0;
+    taskId = 0;
+    name.clear();
+    von = 0;
+    bis = 0;
+}
+
+QString Regatta::importCourse(const QList<GateSpec>& imported)
+{
+    if (id == 0)
+        return QStringLiteral("Es ist keine Regatta gewählt.");
+    if (!storeRaceCourse(id, imported))
+        return QStringLiteral("Der Kurs konnte nicht gespeichert werden.");
+    buildGates(eventId, taskId);
+    return {};
+}
+
+bool Regatta::setShowCompleteTracks(bool on, QString* error)
+{
     // the catalogue entry is what the race is loaded from when chosen again
-    for (RegattaEntry* entry : std::as_const(races)) {
-        if (entry->id == id)
-            entry->showCompleteTracks = on;
-    }
+    m_catalogue.noteShowCompleteTracks(id, on);
     for (Ship* ship : std::as_const(ships))
         ship->completeTrack = on;
+    return prefsstore::writeShowCompleteTracks(id, on, error);
 }
 
 void Regatta::setTailSeconds(int seconds)
@@ -237,12 +227,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     bool askServer = false;
     if (nowSeconds() < raceStart) {
         // the fleet of a race that has not started may still change
-        if (m_client && m_client->isServerUp()) {
-            qDebug() << "mustReloadShips!";
-            askServer = true;
-        } else {
-            qDebug() << "mustReloadShips but no connection...";
-        }
+        askServer = m_client && m_client->isServerUp();
     }
     // without a client (a command-line run) the store is all there is
     if ((askServer || loadShipsDB(event) <= 0) && m_client) {
@@ -278,17 +263,17 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     }
 }
 
-int Regatta::loadShipsDB(int regattaId)
+int Regatta::loadShipsDB(int event)
 {
     const QPixmap strip(QStringLiteral("sprites/shipstrip.png"), "png");
     QString currentClass;
     QList<Ship*> pending;
     int group = 0;
-    const auto result = fleetstore::readShips(regattaId, [&](const fleetstore::ShipRow& row) {
-        if (row.id == 38)
+    const auto result = fleetstore::readShips(event, [&](const fleetstore::ShipRow& row) {
+        if (row.id == fleetstore::kSkippedBoatId)
             return;
         auto* ship = new Ship(row.id, QStringLiteral("Boot%1").arg(row.id), QString(), QString());
-        ship->regattaId = row.regattaId;
+        ship->eventId = row.eventId;
         ship->klasse = row.klasse;
         ship->name = row.name;
         ship->team = row.team;
@@ -314,24 +299,10 @@ int Regatta::loadShipsDB(int regattaId)
         }
         pending.append(ship);
     });
-    if (result == fleetstore::ReadResult::Failed) {
-        qDebug() << "Regatta::loadShipsDB, query.exec = false...";
+    if (result != fleetstore::ReadResult::Rows)
         return 0;
-    }
-    if (result == fleetstore::ReadResult::Empty) {
-        qDebug() << "Regatta::loadShipsDB, query.next = false...";
-        return 0;
-    }
     emit classGroupLoaded(currentClass, pending, group);
     emit fleetLoaded();
-    if (ships.isEmpty()) {
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QStringLiteral("init");
-        box.text = QStringLiteral("ships.isEmpty()???");
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-    }
     return ships.size();
 }
 
@@ -341,7 +312,7 @@ bool Regatta::loadShipPosDB(Ship* ship)
     const double maxKnots = config::maxSpeedKn();
     // impossible fixes and glitches stay in the store, out of what is drawn and reckoned
     const auto result = fleetstore::readFixes(
-        ship->id, ship->regattaId, [&](int time, double lat, double lng) {
+        ship->id, ship->eventId, [&](int time, double lat, double lng) {
             if (addSoundFix(ship->track, time, lat, lng, kNoCourse, maxKnots))
                 ++count;
         });
@@ -369,7 +340,7 @@ void Regatta::loadShipsNewPos()
     }
     // a fleet answer that could not be stored when the race was chosen is asked for again
     if (ships.isEmpty()) {
-        if (RegattaEntry* entry = findEntry(eventId, taskId)) {
+        if (RegattaEntry* entry = m_catalogue.findEntry(eventId, taskId)) {
             selectRegatta(entry);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/csvanswer.h"
+#include "race/catalogue.h"
 #include "race/course.h"
 #include "race/taillength.h"
 #include "race/gatetable.h"
@@ -16,64 +17,46 @@ class GateItem;
 class Ship;
 class TrackClient;
 
-// One row of the race catalogue.
-struct RegattaEntry {
-    int id = 0;
-    int eventId = 0;
-    int taskId = 0;
-    QString name;
-    int von = 0; // Unix seconds
-    int bis = 0;
-    bool showCompleteTracks = false;
-};
-
-// The race model: catalogue, active race, its gates and its fleet. It knows no widget and
-// announces what changed by signals; the window, the map and the fleet list listen.
+// The active race: its gates and its fleet, chosen from the catalogue it holds. It knows no
+// widget and announces what changed by signals; the window, the map and the fleet list listen.
 class Regatta : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("race/gateitem.h")
     Q_MOC_INCLUDE("race/ship.h")
 public:
-    // Reads the catalogue; the task/event pair is the race to activate later.
-    Regatta(TrackClient* client, int taskId, int eventId, QObject* parent = nullptr);
+    // Reads the catalogue; the event/task pair is the race to activate later.
+    Regatta(TrackClient* client, int eventId, int taskId, QObject* parent = nullptr);
     ~Regatta() override;
 
-    void loadRegattas();
+    Catalogue& catalogue() { return m_catalogue; }
+    const Catalogue& catalogue() const { return m_catalogue; }
     // Forgets the fleet, the gates and the catalogue and reads the catalogue again (the
     // store was replaced).
     void reloadCatalogue();
-    // The catalogue entry of this task/event pair, or null.
-    RegattaEntry* findEntry(int eventId, int taskId) const;
     void selectRegatta(RegattaEntry* entry);
     void updateShips();
 
     void buildGates(int eventId, int taskId);
 
     void loadShips(int eventId, int taskId, int von, bool showCompleteTracks);
-    int loadShipsDB(int regattaId);
+    int loadShipsDB(int event);
     bool loadShipPosDB(Ship* ship);
 
     void loadShipsNewPos();
     void requestShipPos(Ship* boat, int index, int since);
 
-    // Catalogue changes, stored at once; each answers a problem for the user, empty when
-    // done, and announces catalogueChanged. An edited active race is shown with its new ids
-    // and times once it is selected again.
-    QString addRace(RegattaEntry& entry);
-    QString updateRace(const RegattaEntry& entry);
-    QString removeRace(int regattaId);
     // Keeps the course for the active race and shows it.
     QString importCourse(const QList<GateSpec>& imported);
 
-    // Stores the flag for the active race and applies it to its entry and boats.
-    void setShowCompleteTracks(bool on);
+    // Applies the flag to the active race's entry and boats and stores it; false with the
+    // reason in *error when the store did not take it.
+    bool setShowCompleteTracks(bool on, QString* error = nullptr);
     // Tail length drawn without the complete track, for the boats now and those loaded later.
     void setTailSeconds(int seconds);
     int tailSeconds() const { return m_tailSeconds; }
     // True while a race is being (re)built; guards re-entry from nested waits.
     bool isLoading() const { return m_loading; }
 
-    QList<RegattaEntry*> races; // the catalogue in start order, owned
     QList<GateItem*> gates; // of the active race, owned
     QList<GateSpec> course; // the active race's course, imported or built in
     Course courseLines; // the same course as passings are reckoned on
@@ -98,18 +81,20 @@ signals:
     void updateDone();
     // The race was activated; an ended race takes no new positions.
     void activated(bool over);
-    // Races were added, changed or removed; earlier entries of races are gone.
+    // Races were added, changed or removed; earlier entries of races are gone. An edited
+    // active race is shown with its new ids and times once it is selected again.
     void catalogueChanged();
     // A read met damage in the store; what could be read is loaded.
     void storeDamaged(const QString& error);
 
 private:
-    void refreshCatalogue();
+    void raceRemoved(int regattaId);
     void deleteShips();
     void deleteGates();
     std::optional<int> positionTarget(int tag, int event, int boatId) const;
     void addFixes(int tag, const QList<PositionLine>& fixes, int newest);
 
+    Catalogue m_catalogue;
     QPointer<TrackClient> m_client;
     bool m_loading = false;
     int m_tailSeconds = kDefaultTailSeconds;
@@ -118,9 +103,6 @@ private:
     bool m_deferUpdates = false;
     int m_deferredUpdates = 0;
 };
-
-// What is wrong with a race as entered (no name, no ids, end not after start), or empty.
-QString raceEntryProblem(const RegattaEntry& entry);
 
 // Current Unix time in whole seconds.
 int nowSeconds();

@@ -41,7 +41,7 @@ public:
 
     // identity and texts
     int id = 0;
-    int regattaId = 0;
+    int eventId = 0;
     QString name;
     QString klasse;
     QString startnr;

@@ -14,12 +14,12 @@ int StoredFleet::newestFix() const
     return newest;
 }
 
-StoredFleet readStoredFleet(int regattaId)
+StoredFleet readStoredFleet(int eventId)
 {
     StoredFleet fleet;
-    const auto ships = fleetstore::readShips(regattaId, [&](const fleetstore::ShipRow& row) {
+    const auto ships = fleetstore::readShips(eventId, [&](const fleetstore::ShipRow& row) {
         // the same boat the fleet list leaves out
-        if (row.id == 38)
+        if (row.id == fleetstore::kSkippedBoatId)
             return;
         StandingsBoat boat;
         boat.id = row.id;
@@ -38,7 +38,7 @@ StoredFleet readStoredFleet(int regattaId)
     for (StandingsBoat& boat : fleet.boats) {
         Track& track = fleet.tracks.emplace_back();
         // as the race model loads them: without impossible fixes and glitches
-        const auto fixes = fleetstore::readFixes(boat.id, regattaId, [&](int time, double lat, double lng) {
+        const auto fixes = fleetstore::readFixes(boat.id, eventId, [&](int time, double lat, double lng) {
             addSoundFix(track, time, lat, lng, kNoCourse, maxKnots);
         });
         if (fixes == fleetstore::ReadResult::Failed)

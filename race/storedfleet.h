@@ -15,8 +15,15 @@ struct StoredFleet {
     QHash<int, QColor> colours; // by boat id; none where the store holds no readable colour
     bool ok = false; // false: the store could not be read
 
+    StoredFleet() = default;
+    // a copy's boats would point into the original's tracks; a move keeps the deque's storage
+    StoredFleet(const StoredFleet&) = delete;
+    StoredFleet& operator=(const StoredFleet&) = delete;
+    StoredFleet(StoredFleet&&) = default;
+    StoredFleet& operator=(StoredFleet&&) = default;
+
     // Time of the newest fix of any boat; 0 without fixes.
     int newestFix() const;
 };
 
-StoredFleet readStoredFleet(int regattaId);
+StoredFleet readStoredFleet(int eventId);

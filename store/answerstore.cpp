@@ -94,11 +94,11 @@ FixWriter::~FixWriter()
     sqlite3_finalize(m_insert);
 }
 
-bool FixWriter::insert(int shipId, int regattaId, double lat, double lng, int tstamp)
+bool FixWriter::insert(int shipId, int eventId, double lat, double lng, int tstamp)
 {
     if (m_insert) {
         sqlite3_bind_int(m_insert, 1, shipId);
-        sqlite3_bind_int(m_insert, 2, regattaId);
+        sqlite3_bind_int(m_insert, 2, eventId);
         sqlite3_bind_double(m_insert, 3, lat);
         sqlite3_bind_double(m_insert, 4, lng);
         sqlite3_bind_int(m_insert, 5, tstamp);
@@ -148,13 +148,13 @@ FleetWriter::FleetWriter()
 bool FleetWriter::write(const FleetRow& row, int requestedEventId, QString* error)
 {
     m_lookup.bindValue(QStringLiteral(":id"), row.id);
-    m_lookup.bindValue(QStringLiteral(":regatta_id"), row.regattaId);
+    m_lookup.bindValue(QStringLiteral(":regatta_id"), row.eventId);
     const bool known = m_lookup.exec() && m_lookup.next();
     m_lookup.finish();
 
     QSqlQuery& target = known ? m_update : m_insert;
     target.bindValue(QStringLiteral(":id"), row.id);
-    target.bindValue(QStringLiteral(":regatta_id"), row.regattaId);
+    target.bindValue(QStringLiteral(":regatta_id"), row.eventId);
     target.bindValue(QStringLiteral(":name"), row.name);
     target.bindValue(QStringLiteral(":team"), row.team);
     target.bindValue(QStringLiteral(":skipper"), row.skipper);

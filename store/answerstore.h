@@ -21,7 +21,7 @@ public:
     FixWriter(const FixWriter&) = delete;
     FixWriter& operator=(const FixWriter&) = delete;
     // False (and the reason in error()) when the row was not stored.
-    bool insert(int shipId, int regattaId, double lat, double lng, int tstamp);
+    bool insert(int shipId, int eventId, double lat, double lng, int tstamp);
     QString error() const;
     static bool updateLastget(int shipId, int lastget, QString* error = nullptr);
 
@@ -34,7 +34,7 @@ private:
 
 struct FleetRow {
     int id = 0;
-    int regattaId = 0;
+    int eventId = 0;
     QString name;
     QString skipper;
     QString team;

@@ -22,7 +22,7 @@ bool isTaken(int eventId, int taskId, int exceptId)
     return query.exec() && query.next();
 }
 
-void bindRace(QSqlQuery& query, const RaceRow& row)
+void bindRace(QSqlQuery& query, const RegattaEntry& row)
 {
     query.bindValue(QStringLiteral(":event_id"), row.eventId);
     query.bindValue(QStringLiteral(":task_id"), row.taskId);
@@ -70,7 +70,30 @@ bool execBound(const QString& sql, const QString& name, int value)
 
 } // namespace
 
-WriteResult addRace(RaceRow& row)
+bool readRaces(QList<RegattaEntry>* races)
+{
+    races->clear();
+    QSqlQuery query;
+    // a name of megabytes stored by an older version is not even read whole
+    if (!query.exec(QStringLiteral("SELECT id, event_id, task_id, substr(name, 1, %1), von, bis, "
+                                   "showcompletetracks FROM regatta ORDER BY von")
+                        .arg(kMaxNameLength + 1)))
+        return false;
+    while (query.next()) {
+        RegattaEntry entry;
+        entry.id = query.value(0).toInt();
+        entry.eventId = query.value(1).toInt();
+        entry.taskId = query.value(2).toInt();
+        entry.name = boundedName(query.value(3).toString());
+        entry.von = query.value(4).toInt();
+        entry.bis = query.value(5).toInt();
+        entry.showCompleteTracks = query.value(6).toInt() == 1;
+        races->append(entry);
+    }
+    return true;
+}
+
+WriteResult addRace(RegattaEntry& row)
 {
     if (isTaken(row.eventId, row.taskId, 0))
         return WriteResult::Duplicate;
@@ -85,7 +108,7 @@ WriteResult addRace(RaceRow& row)
     return WriteResult::Written;
 }
 
-WriteResult updateRace(const RaceRow& row)
+WriteResult updateRace(const RegattaEntry& row)
 {
     if (isTaken(row.eventId, row.taskId, row.id))
         return WriteResult::Duplicate;

@@ -3,25 +3,30 @@
 #include <QList>
 #include <QString>
 
-// Writes the race catalogue (table regatta) and the imported courses (table coursegate).
-namespace catalogstore {
-
-struct RaceRow {
+// One row of the race catalogue.
+struct RegattaEntry {
     int id = 0; // 0: not stored yet
     int eventId = 0;
     int taskId = 0;
     QString name;
-    int von = 0;
+    int von = 0; // Unix seconds
     int bis = 0;
     bool showCompleteTracks = false;
 };
 
+// Reads and writes the race catalogue (table regatta) and the imported courses (table
+// coursegate).
+namespace catalogstore {
+
+// The catalogue in start order; false when the table cannot be read.
+bool readRaces(QList<RegattaEntry>* races);
+
 enum class WriteResult { Written, Duplicate, Failed };
 
 // Adds a race and sets row.id; refused when another race has the same event and task id.
-WriteResult addRace(RaceRow& row);
+WriteResult addRace(RegattaEntry& row);
 // Changes the race with row.id; the same refusal.
-WriteResult updateRace(const RaceRow& row);
+WriteResult updateRace(const RegattaEntry& row);
 
 // What goes with a race when it is removed.
 struct RaceContents {

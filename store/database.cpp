@@ -1,10 +1,8 @@
 #include "store/database.h"
 
-#include "app/notify.h"
-
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -76,22 +74,8 @@ void writeVersion(const QString& sql)
     query.exec();
 }
 
-void informationBox(const QString& title, const QString& text)
-{
-    Message box;
-    box.icon = QMessageBox::Information;
-    box.title = title;
-    box.text = text;
-    box.buttons = QMessageBox::Ok;
-    notify::show(box);
-}
-
 void createSchema()
 {
-    informationBox(QCoreApplication::translate("QApplication", "Initialisierung..."),
-                   QCoreApplication::translate("QApplication",
-                                               "Die Datenbank wird in der Version %1 neu angelegt.\n\n")
-                       .arg(kSchemaVersion));
     // all or nothing: a start killed half-way leaves a file without tables, made anew next time
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
@@ -123,13 +107,13 @@ void createIndexes()
              "lat, lng)" });
 }
 
-bool isReadableDatabase()
+bool isReadableDatabase(QString* error)
 {
     QSqlQuery query;
     if (query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return true;
-    qWarning().noquote() << "createConnection," << kDatabaseFile
-                         << "cannot be read:" << query.lastError().text();
+    *error = query.lastError().text();
+    qWarning().noquote() << "createConnection," << kDatabaseFile << "cannot be read:" << *error;
     return false;
 }
 
@@ -146,17 +130,14 @@ bool hasVersionRow()
     return query.exec(QStringLiteral("SELECT version FROM version WHERE id=0")) && query.next();
 }
 
-void migrate(int from)
+// Returns the number of steps run.
+int migrate(int from)
 {
+    int steps = 0;
     for (const MigrationStep& step : migrationSteps()) {
         if (step.target <= from)
             continue;
-        informationBox(
-            QCoreApplication::translate("QApplication", "Update..."),
-            QCoreApplication::translate(
-                "QApplication", "Die Datenbank wird von Version %1 auf die neueste Version %2 aktualisiert.\n\n")
-                .arg(from)
-                .arg(kSchemaVersion));
+        ++steps;
         runAll(step.statements);
         writeVersion(QStringLiteral("UPDATE version SET version=:version"));
     }
@@ -165,60 +146,74 @@ void migrate(int from)
         runAll({ "create table if not exists version (id int primary key,version int)" });
         writeVersion(QStringLiteral("INSERT INTO version (id, version) VALUES (0, :version)"));
     }
+    return steps;
 }
 
 } // namespace
 
-bool createConnection()
+StoreOpening createConnection()
 {
     QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
         ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(QString::fromLatin1(kDatabaseFile));
 
+    StoreOpening opening;
     const bool existed = QFileInfo::exists(QString::fromLatin1(kDatabaseFile));
     if (!db.open()) {
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QCoreApplication::translate("QApplication", "Cannot open database");
-        box.text = QCoreApplication::translate(
-            "QApplication",
-            "Unable to establish a database connection.\n"
-            "This example needs SQLite support. Please read the Qt SQL driver documentation "
-            "for information how to build it.\n\nClick Cancel to exit.");
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-        return false;
+        opening.problem = StoreOpening::Problem::CannotOpen;
+        opening.error = db.lastError().text();
+        qWarning().noquote() << "createConnection," << kDatabaseFile
+                             << "cannot be opened:" << opening.error;
+        return opening;
     }
     // SQLite reads the file only at the first statement; garbage must not be "migrated"
-    if (existed && !isReadableDatabase()) {
+    if (existed && !isReadableDatabase(&opening.error)) {
         db.close();
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QCoreApplication::translate("QApplication", "Cannot open database");
-        box.text = QCoreApplication::translate(
-            "QApplication",
-            "The file %1 is not a database or is damaged. It was left unchanged; move it "
-            "away to start with a new database.\n\nClick Cancel to exit.")
-                       .arg(QString::fromLatin1(kDatabaseFile));
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-        return false;
+        opening.problem = StoreOpening::Problem::NotADatabase;
+        return opening;
     }
 
     // an empty file (a first start that was killed) is a new database, not version 0
     if (!existed || !hasTables()) {
         createSchema();
+        opening.created = true;
     } else {
         const int version = storedSchemaVersion();
-        if (version < kSchemaVersion)
-            migrate(version);
+        if (version < kSchemaVersion) {
+            opening.migratedFrom = version;
+            opening.migrationSteps = migrate(version);
+        }
     }
     createIndexes();
+    return opening;
+}
+
+DefaultConnectionGuard::~DefaultConnectionGuard()
+{
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection))
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+}
+
+bool openStoreReadOnly(QString* problem)
+{
+    const QString file = QString::fromLatin1(kDatabaseFile);
+    if (!QFileInfo(file).isFile()) {
+        *problem = QStringLiteral("no store %1 in %2").arg(file, QDir::currentPath());
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QSqlQuery probe(db);
+    if (!db.open() || !probe.exec(QStringLiteral("SELECT count(*) FROM regatta"))) {
+        *problem = QStringLiteral("the store %1 cannot be read").arg(file);
+        return false;
+    }
     return true;
 }
 
-QString setAsideDamagedStore()
+QString setAsideDamagedStore(StoreOpening* reopened)
 {
     const QString file = QString::fromLatin1(kDatabaseFile);
     const QString aside = file + QStringLiteral(".damaged-")
@@ -230,7 +225,9 @@ QString setAsideDamagedStore()
     const bool moved = QFile::rename(file, aside);
     if (!moved)
         qWarning().noquote() << "setAsideDamagedStore," << file << "cannot be renamed to" << aside;
-    createConnection();
+    const StoreOpening opening = createConnection();
+    if (reopened)
+        *reopened = opening;
     return moved ? aside : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "store/sailnumber.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVector>
@@ -40,6 +41,58 @@ void noteDamage(sqlite3* db)
 
 } // namespace
 
+namespace {
+
+bool execOrTell(QSqlQuery& query, QString* error)
+{
+    if (query.exec())
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+bool writeShowFollow(int shipId, bool show, bool follow, QString* error)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
+    query.bindValue(QStringLiteral(":show"), flagText(show));
+    query.bindValue(QStringLiteral(":follow"), flagText(follow));
+    query.bindValue(QStringLiteral(":id"), shipId);
+    return execOrTell(query, error);
+}
+
+bool writeFollowed(int eventId, int shipId, bool follow, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery unfollowAll;
+    unfollowAll.prepare(
+        QStringLiteral("UPDATE ship SET follow=:follow WHERE regatta_id=:regatta_id"));
+    unfollowAll.bindValue(QStringLiteral(":follow"), flagText(false));
+    unfollowAll.bindValue(QStringLiteral(":regatta_id"), eventId);
+    QSqlQuery followed;
+    followed.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
+    followed.bindValue(QStringLiteral(":follow"), flagText(follow));
+    followed.bindValue(QStringLiteral(":id"), shipId);
+    if (!execOrTell(unfollowAll, error) || !execOrTell(followed, error)) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    if (error)
+        *error = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
 void releaseReadCache()
 {
     if (sqlite3* db = sqliteHandle())
@@ -53,14 +106,14 @@ QString takeReadError()
     return error;
 }
 
-ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& onRow)
+ReadResult readShips(int eventId, const std::function<void(const ShipRow&)>& onRow)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
         "SELECT id, regatta_id, klasse, name, team, skipper, startnr, farbe, show, follow, "
         "lastget FROM ship WHERE regatta_id=:regatta_id ORDER BY klasse, startnr"));
-    query.bindValue(QStringLiteral(":regatta_id"), regattaId);
+    query.bindValue(QStringLiteral(":regatta_id"), eventId);
     if (!query.exec()) {
         noteDamage(query);
         return ReadResult::Failed;
@@ -81,7 +134,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
         any = true;
         ShipRow row;
         row.id = query.value(0).toInt();
-        row.regattaId = query.value(1).toInt();
+        row.eventId = query.value(1).toInt();
         row.klasse = boundedName(query.value(2).toString());
         row.name = boundedName(query.value(3).toString());
         row.team = boundedName(query.value(4).toString());
@@ -100,7 +153,7 @@ ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& o
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
 
-ReadResult readFixes(int shipId, int regattaId,
+ReadResult readFixes(int shipId, int eventId,
                      const std::function<void(int time, double lat, double lng)>& onFix)
 {
     sqlite3* db = sqliteHandle();
@@ -119,7 +172,7 @@ ReadResult readFixes(int shipId, int regattaId,
         return ReadResult::Failed;
     }
     sqlite3_bind_int(statement, 1, shipId);
-    sqlite3_bind_int(statement, 2, regattaId);
+    sqlite3_bind_int(statement, 2, eventId);
     bool any = false;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {

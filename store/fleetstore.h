@@ -9,9 +9,13 @@ namespace fleetstore {
 
 enum class ReadResult { Failed, Empty, Rows };
 
+// The store keeps this boat as the server lists it; the fleet list, the map and the exports
+// leave it out.
+constexpr int kSkippedBoatId = 38;
+
 struct ShipRow {
     int id = 0;
-    int regattaId = 0;
+    int eventId = 0;
     QString klasse;
     QString name;
     QString team;
@@ -24,11 +28,18 @@ struct ShipRow {
 };
 
 // Boats of a race ordered by class and start number (as text).
-ReadResult readShips(int regattaId, const std::function<void(const ShipRow&)>& onRow);
+ReadResult readShips(int eventId, const std::function<void(const ShipRow&)>& onRow);
 
 // Fixes of one boat in one race, in time order.
-ReadResult readFixes(int shipId, int regattaId,
+ReadResult readFixes(int shipId, int eventId,
                      const std::function<void(int time, double lat, double lng)>& onFix);
+
+// Stores whether a boat is shown and followed. False with the reason in *error when the
+// store did not take it.
+bool writeShowFollow(int shipId, bool show, bool follow, QString* error);
+
+// Stores that the boat is followed or not and no other boat of its event is, all or nothing.
+bool writeFollowed(int eventId, int shipId, bool follow, QString* error);
 
 // Hands the pages the reads of a race cached back, before the fixes are drawn: a race's
 // pages are read once per load.

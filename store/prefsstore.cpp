@@ -1,5 +1,6 @@
 #include "store/prefsstore.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -31,6 +32,15 @@ PrefSql sqlFor(Pref pref)
     return { "SELECT loadinterval FROM prefs WHERE id=1", nullptr, nullptr };
 }
 
+bool execOrTell(QSqlQuery& query, QString* error)
+{
+    if (query.exec())
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
 } // namespace
 
 std::optional<int> read(Pref pref)
@@ -41,25 +51,25 @@ std::optional<int> read(Pref pref)
     return std::nullopt;
 }
 
-void writeSwitch(Pref pref, bool on)
+bool writeSwitch(Pref pref, bool on, QString* error)
 {
     const PrefSql sql = sqlFor(pref);
     if (!sql.update)
-        return;
+        return false;
     QSqlQuery query;
     query.prepare(QString::fromLatin1(sql.update));
     query.bindValue(QString::fromLatin1(sql.placeholder), on ? 1 : 0);
-    query.exec();
+    return execOrTell(query, error);
 }
 
-void writeShowCompleteTracks(int regattaId, bool on)
+bool writeShowCompleteTracks(int regattaId, bool on, QString* error)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "UPDATE regatta SET showcompletetracks=:showcompletetracks WHERE id=:regatta_id"));
     query.bindValue(QStringLiteral(":showcompletetracks"), on ? 1 : 0);
     query.bindValue(QStringLiteral(":regatta_id"), regattaId);
-    query.exec();
+    return execOrTell(query, error);
 }
 
 } // namespace prefsstore

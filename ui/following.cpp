@@ -2,7 +2,7 @@
 
 #include "race/regatta.h"
 #include "race/ship.h"
-#include "store/database.h"
+#include "store/fleetstore.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
 #include "ui/replay.h"
@@ -10,9 +10,6 @@
 #include "ui/treeviewmodel.h"
 
 #include <QItemSelectionModel>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <QTreeView>
 
 Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent)
@@ -42,13 +39,9 @@ void Following::shiponoff(TreeShipItem* item, bool on)
             }
             if (!m_replay->isAnimating())
                 m_karte->invalidate();
-            QSqlQuery showFollow;
-            showFollow.prepare(
-                QStringLiteral("UPDATE ship SET show=:show, follow=:follow WHERE id=:id"));
-            showFollow.bindValue(QStringLiteral(":show"), flagText(found->show));
-            showFollow.bindValue(QStringLiteral(":follow"), flagText(found->follow));
-            showFollow.bindValue(QStringLiteral(":id"), found->id);
-            showFollow.exec();
+            QString error;
+            if (!fleetstore::writeShowFollow(found->id, found->show, found->follow, &error))
+                emit choiceNotStored(error);
         }
     }
     emit focusMapRequested();
@@ -56,21 +49,9 @@ void Following::shiponoff(TreeShipItem* item, bool on)
 
 void Following::storeFollow(Ship* ship)
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    const bool transactions = db.driver()->hasFeature(QSqlDriver::Transactions);
-    if (transactions)
-        db.transaction();
-    QSqlQuery unfollowAll;
-    unfollowAll.prepare(QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
-    unfollowAll.bindValue(QStringLiteral(":id"), ship->regattaId);
-    unfollowAll.exec();
-    QSqlQuery followQuery;
-    followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
-    followQuery.bindValue(QStringLiteral(":follow"), flagText(ship->follow));
-    followQuery.bindValue(QStringLiteral(":id"), ship->id);
-    followQuery.exec();
-    if (transactions)
-        db.commit();
+    QString error;
+    if (!fleetstore::writeFollowed(ship->eventId, ship->id, ship->follow, &error))
+        emit choiceNotStored(error);
     emit followChanged();
 }
 

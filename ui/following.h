@@ -12,7 +12,7 @@ class Ship;
 class TreeShipItem;
 
 // Showing, hiding and following boats, from the fleet list and from clicks on the map; the
-// choice is stored with the boat (statements made per use: the store may be replaced).
+// choice is stored with the boat.
 class Following : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +34,8 @@ signals:
     void focusMapRequested();
     // Another boat is followed, or none.
     void followChanged();
+    // The store did not take a show or follow choice; it holds until the race is loaded again.
+    void choiceNotStored(const QString& error);
 
 private:
     void selectFleetRow(Ship* ship);

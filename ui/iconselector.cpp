@@ -1,6 +1,5 @@
 #include "ui/iconselector.h"
 
-#include "app/notify.h"
 #include "race/ship.h"
 #include "ui/treeshipitem.h"
 #include "ui/treeviewmodel.h"
@@ -10,20 +9,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-namespace {
-
-void reportMissingConnection(const QString& text)
-{
-    Message message;
-    message.icon = QMessageBox::Critical;
-    message.title = QStringLiteral("cono");
-    message.text = text;
-    message.buttons = QMessageBox::Cancel;
-    notify::show(message);
-}
-
-} // namespace
 
 IconSelector::IconSelector(QWidget* parent) : QDialog(parent)
 {
@@ -43,12 +28,9 @@ IconSelector::IconSelector(QWidget* parent) : QDialog(parent)
     setLayout(layout);
     setWindowTitle(tr("Icons auswählen"));
 
-    if (!connect(view, &QTreeView::clicked, this, &IconSelector::curItem))
-        reportMissingConnection(QStringLiteral("itemClicked not connected"));
-    if (!connect(model, &TreeViewModel::shipOnOff, this, &IconSelector::shipOnOff))
-        reportMissingConnection(QStringLiteral("shipOnOff not connected"));
-    if (!connect(view->header(), &QHeaderView::sectionMoved, this, &IconSelector::sectionMoved))
-        reportMissingConnection(QStringLiteral("sectionMoved not connected"));
+    connect(view, &QTreeView::clicked, this, &IconSelector::curItem);
+    connect(model, &TreeViewModel::shipOnOff, this, &IconSelector::shipOnOff);
+    connect(view->header(), &QHeaderView::sectionMoved, this, &IconSelector::sectionMoved);
 
     setFocusPolicy(Qt::StrongFocus);
 }

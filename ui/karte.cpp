@@ -1,24 +1,17 @@
 #include "ui/karte.h"
 
-#include "app/config.h"
-#include "app/version.h"
 #include "ui/maphost.h"
 #include "ui/scalebarwidget.h"
 #include "ui/scheme.h"
-#include "map/tilestore.h"
+#include "map/tileloader.h"
 #include "race/gateitem.h"
 
-#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
-
-#include <exception>
 
 Karte::Karte(Scheme* scene, MapHost* host)
     : QGraphicsView(scene)
@@ -32,18 +25,19 @@ Karte::Karte(Scheme* scene, MapHost* host)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    emptyTile = QPixmap(kTileSize, kTileSize);
-    emptyTile.fill(QColor(192, 192, 192));
     latitude = 42.986766;
     longitude = 16.0203;
     setZoom(10);
     offset = QPoint(0, 0);
     tilesRect = QRect();
-    tileRequestUrl.clear();
     dragged = false;
 
-    tileManager = new QNetworkAccessManager(this);
-    connect(tileManager, &QNetworkAccessManager::finished, this, &Karte::handleNetworkData);
+    m_tiles = new TileLoader(this);
+    m_tiles->setDownloadsAllowed([this] { return mainWindow->mapDownloadsEnabled(); });
+    connect(m_tiles, &TileLoader::tileReady, this,
+            [this](const QPoint& tile) { emit updated(tileRect(tile)); });
+    connect(m_tiles, &TileLoader::transferStarted, this, [this] { mainWindow->setNetLedOn(); });
+    connect(m_tiles, &TileLoader::transferFinished, this, [this] { mainWindow->setNetLedOff(); });
     connect(this, &Karte::updated, this, &Karte::updateMap);
 
     // named as the style sheet knows it; the text comes from outside and stays plain
@@ -68,8 +62,8 @@ void Karte::placeCredit()
 
 Karte::~Karte()
 {
-    // the manager aborts a pending reply as it goes; that must not reach a half-destroyed view
-    disconnect(tileManager, nullptr, this, nullptr);
+    // the loader goes after the view; nothing it says may reach a half-destroyed view
+    disconnect(m_tiles, nullptr, this, nullptr);
 }
 
 void Karte::invalidate()
@@ -81,9 +75,7 @@ void Karte::invalidate()
     if (!computeTileWindow(w, h))
         return;
 
-    tilestore::purge(tilePixmaps, tilesRect);
-    if (tileRequestUrl.isEmpty())
-        download();
+    m_tiles->showWindow(tilesRect, zoom);
 
     for (GateItem* gate : std::as_const(gates))
         gate->placeOnMap(this);
@@ -95,15 +87,7 @@ void Karte::invalidate()
 
 void Karte::retryMissingTiles()
 {
-    const qint64 placeholder = emptyTile.cacheKey();
-    for (auto it = tilePixmaps.begin(); it != tilePixmaps.end();) {
-        if (it->cacheKey() == placeholder)
-            it = tilePixmaps.erase(it);
-        else
-            ++it;
-    }
-    if (tileRequestUrl.isEmpty())
-        download();
+    m_tiles->retryMissingTiles();
 }
 
 void Karte::pan(const QPoint& delta)
@@ -138,89 +122,6 @@ void Karte::updateStatus(const QPoint& pos)
 
 void Karte::updateMap(QRect r) { viewport()->update(r); }
 
-void Karte::download()
-{
-    try {
-        // tiles found on disk (or placeholders) settle at once; a download ends the pass
-        // and its reply starts the next one
-        for (;;) {
-            const std::optional<QPoint> next
-                = tilestore::nextMissingTile(tilesRect, zoom, tilePixmaps);
-            if (!next) {
-                tileRequestUrl.clear();
-                return;
-            }
-            const QPoint tile = *next;
-            const QImage cached = tilestore::loadTile(zoom, tile);
-            if (!cached.isNull()) {
-                tilePixmaps.insert(tile, QPixmap::fromImage(cached));
-            } else if (mainWindow->mapDownloadsEnabled()) {
-                requestTile(tile);
-                return;
-            } else {
-                tilePixmaps.insert(tile, emptyTile);
-            }
-            emit updated(tileRect(tile));
-        }
-    } catch (const std::exception&) {
-        qDebug() << "Exception in Karte::download";
-    }
-}
-
-void Karte::requestTile(const QPoint& tile)
-{
-    tileRequestUrl = QUrl(config::tileBaseUrl()
-        + QStringLiteral("/%1/%2/%3.png").arg(zoom).arg(tile.x()).arg(tile.y()));
-    qDebug().noquote() << QStringLiteral(" downloading ") + tileRequestUrl.toString();
-    tilestore::prepareFolders(zoom, tile.x());
-    mainWindow->setNetLedOn();
-
-    QNetworkRequest request(tileRequestUrl);
-    request.setRawHeader("User-Agent", kVersionString.toUtf8());
-    request.setAttribute(QNetworkRequest::User, tile);
-    // the reply may come after a zoom change; it is saved under the zoom it was asked for
-    request.setAttribute(kZoomAttribute, zoom);
-    // tiles come one at a time: a server that never answers must not stop the map
-    request.setTransferTimeout(config::tileTimeoutMs());
-    tileManager->get(request);
-}
-
-void Karte::handleNetworkData(QNetworkReply* reply)
-{
-    const QNetworkRequest request = reply->request();
-    const QPoint tile = request.attribute(QNetworkRequest::User).toPoint();
-    const int tileZoom = request.attribute(kZoomAttribute).toInt();
-
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << "Karte::handleNetworkData," << reply->errorString();
-        tilePixmaps.insert(tile, emptyTile);
-        reply->abort();
-    } else {
-        // the path comes from the request, never from the (possibly redirected) URL
-        acceptTile(tile, tileZoom, reply->readAll());
-    }
-    reply->deleteLater();
-
-    emit updated(tileRect(tile));
-    mainWindow->setNetLedOff();
-    download();
-}
-
-bool Karte::acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body)
-{
-    QString problem;
-    const std::optional<QImage> image = tilestore::decodeTile(body, &problem);
-    if (!image) {
-        qDebug().noquote() << "Karte::handleNetworkData, tile" << tile << problem;
-        tilePixmaps.insert(tile, emptyTile);
-        return false;
-    }
-    tilePixmaps.insert(tile, QPixmap::fromImage(*image));
-    if (tilestore::isValidTile(tileZoom, tile))
-        tilestore::saveTile(*image, tileZoom, tile);
-    return true;
-}
-
 void Karte::drawBackground(QPainter* painter, const QRectF& rect)
 {
     if (tilesRect.isNull())
@@ -232,7 +133,7 @@ void Karte::drawBackground(QPainter* painter, const QRectF& rect)
             const QPoint tile(column, row);
             const QRect box = tileRect(tile);
             if (box.intersects(exposed))
-                painter->drawPixmap(box, tilePixmaps.value(tile, emptyTile));
+                painter->drawPixmap(box, m_tiles->pixmap(tile));
         }
     }
 }

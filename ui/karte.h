@@ -3,19 +3,14 @@
 #include "map/projection.h"
 
 #include <QGraphicsView>
-#include <QHash>
 #include <QList>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPixmap>
-#include <QUrl>
 
 class GateItem;
 class MapHost;
 class QLabel;
 class ScaleBarWidget;
-class QNetworkAccessManager;
 class Scheme;
+class TileLoader;
 
 // The map widget: OpenStreetMap tiles as background, gates and boats as scene items
 // placed in viewport pixels.
@@ -32,24 +27,14 @@ public:
     // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
     void retryMissingTiles();
     void setGates(const QList<GateItem*>& list) { gates = list; }
-    // Shows a downloaded tile body and caches it on disk; false (grey tile) when it does not
-    // decode.
-    bool acceptTile(const QPoint& tile, int tileZoom, const QByteArray& body);
-
-    // Request attribute holding the zoom of a tile request, next to the tile in User.
-    static constexpr QNetworkRequest::Attribute kZoomAttribute
-        = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
+    // What fetches and keeps the tiles drawn as the background.
+    TileLoader* tiles() const { return m_tiles; }
 
     QList<GateItem*> gates; // not owned
     // the tile source's credit, in the map's lower right corner
     QLabel* creditLabel() const { return m_credit; }
     // the scale at the map's centre, in its lower left corner
     ScaleBarWidget* scaleBar() const { return m_scaleBar; }
-
-    QHash<QPoint, QPixmap> tilePixmaps;
-    QPixmap emptyTile;
-    QUrl tileRequestUrl;
-    QNetworkAccessManager* tileManager = nullptr;
 
     MapHost* mainWindow = nullptr;
     bool dragged = false;
@@ -67,8 +52,6 @@ signals:
     void pointerMoved(QPoint pos);
 
 public slots:
-    void handleNetworkData(QNetworkReply* reply);
-    void download();
     void updateMap(QRect r);
 
 protected:
@@ -84,5 +67,6 @@ protected:
 private:
     void zoomStep(int step);
     void updateStatus(const QPoint& pos);
-    void requestTile(const QPoint& tile);
+
+    TileLoader* m_tiles = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "ui/standingspanel.h"
 #include "ui/chartspanel.h"
 #include "ui/splitspanel.h"
+#include "ui/storenotice.h"
 #include "race/resultscsv.h"
 #include "ui/videodialog.h"
 #include "ui/videoprogress.h"
@@ -141,7 +142,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_splitter->addWidget(m_sidePanel);
     m_splitter->setCollapsible(1, false);
     m_splitter->setSizes({ width(), 25 });
-    m_legendOpen = false;
+    m_legendeOpen = false;
 
     m_polling = new Polling(m_client, this);
     m_replay = new Replay(m_karte, this);
@@ -168,6 +169,10 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_replay, &Replay::captureChanged, m_captureAction, &QAction::setChecked);
     connect(m_following, &Following::focusMapRequested, this, &MainWindow::focusMap);
     connect(m_following, &Following::followChanged, m_chartsPanel, &ChartsPanel::fleetChanged);
+    connect(m_following, &Following::choiceNotStored, this, [this](const QString& reason) {
+        statusBar()->showMessage(QStringLiteral("Auswahl nicht gespeichert: %1").arg(reason),
+                                 10000);
+    });
     connect(m_polling, &Polling::cycleStarted, this, &MainWindow::focusMap);
     connect(m_choosers, &Choosers::raceActivated, this, &MainWindow::raceActivated);
     connect(m_replay->timeSlider(), &QSlider::valueChanged, m_chartsPanel,
@@ -227,7 +232,7 @@ void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
     connectRegatta();
     connectViewParts();
     loadPrefs();
-    m_choosers->fillRaceMenu(race->races, eventId, taskId);
+    m_choosers->fillRaceMenu(race->catalogue().races(), eventId, taskId);
     updateTitle();
 }
 
@@ -304,7 +309,9 @@ void MainWindow::storeDamaged(const QString& error)
         return;
     const int eventId = m_regatta->eventId;
     const int taskId = m_regatta->taskId;
-    const QString aside = setAsideDamagedStore();
+    StoreOpening reopened;
+    const QString aside = setAsideDamagedStore(&reopened);
+    showStoreOpening(reopened);
     if (aside.isEmpty()) {
         statusBar()->showMessage(
             QStringLiteral("Die beschädigte Datenbank konnte nicht beiseitegelegt werden"));
@@ -313,7 +320,7 @@ void MainWindow::storeDamaged(const QString& error)
     statusBar()->showMessage(QStringLiteral("Beschädigte Datenbank gesichert als %1").arg(aside));
     m_regatta->reloadCatalogue();
     m_raceMenu->clear();
-    m_choosers->fillRaceMenu(m_regatta->races, eventId, taskId);
+    m_choosers->fillRaceMenu(m_regatta->catalogue().races(), eventId, taskId);
     updateTitle();
 }
 
@@ -463,30 +470,9 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectFleetList()
 {
-    const struct {
-        bool ok;
-        const char* text;
-    } links[] = {
-        { bool(connect(m_iconSelector, &IconSelector::toggleLegende, this,
-                       &MainWindow::toggleLegende)),
-          "toggleLegende not connected" },
-        { bool(connect(m_iconSelector, &IconSelector::shipClicked, m_following,
-                       &Following::checkship)),
-          "shipClicked not connected" },
-        { bool(connect(m_iconSelector, &IconSelector::shipChecked, m_following,
-                       &Following::shiponoff)),
-          "shipChecked not connected" },
-    };
-    for (const auto& link : links) {
-        if (link.ok)
-            continue;
-        Message box;
-        box.icon = QMessageBox::Critical;
-        box.title = QStringLiteral("cono");
-        box.text = QString::fromLatin1(link.text);
-        box.buttons = QMessageBox::Cancel;
-        notify::show(box);
-    }
+    connect(m_iconSelector, &IconSelector::toggleLegende, this, &MainWindow::toggleLegende);
+    connect(m_iconSelector, &IconSelector::shipClicked, m_following, &Following::checkship);
+    connect(m_iconSelector, &IconSelector::shipChecked, m_following, &Following::shiponoff);
 }
 
 void MainWindow::focusMap()
@@ -554,9 +540,9 @@ void MainWindow::followShipAt(int x, int y)
 void MainWindow::toggleLegende()
 {
     const int w = width();
-    if (m_legendOpen) {
+    if (m_legendeOpen) {
         m_splitter->setSizes({ w, 0 });
-        m_legendOpen = false;
+        m_legendeOpen = false;
     } else {
         // a third, or as much as the standings need up to VMC while the map keeps its share
         const int chrome = m_sidePanel->toggle()->width() + 2 * m_tabs->style()->pixelMetric(
@@ -565,7 +551,7 @@ void MainWindow::toggleLegende()
         const int mapKeeps = qMax(w * 2 / 5, kMapMinWidth);
         const int panel = qMax(w / 3, qMin(wanted, w - mapKeeps));
         m_splitter->setSizes({ w - panel, panel });
-        m_legendOpen = true;
+        m_legendeOpen = true;
     }
     focusMap();
 }
@@ -629,10 +615,23 @@ void MainWindow::enableNetControls()
     toggleAutoLoad();
 }
 
+void MainWindow::storeSwitch(prefsstore::Pref pref, bool on)
+{
+    QString error;
+    if (!prefsstore::writeSwitch(pref, on, &error))
+        settingNotStored(error);
+}
+
+void MainWindow::settingNotStored(const QString& reason)
+{
+    statusBar()->showMessage(QStringLiteral("Einstellung nicht gespeichert: %1").arg(reason),
+                             10000);
+}
+
 void MainWindow::toggleLoadMaps()
 {
     m_loadMaps = m_loadMapsBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LoadMaps, m_loadMaps);
+    storeSwitch(prefsstore::Pref::LoadMaps, m_loadMaps);
     if (m_loadMaps)
         m_karte->retryMissingTiles();
     focusMap();
@@ -641,7 +640,7 @@ void MainWindow::toggleLoadMaps()
 void MainWindow::toggleAutoLoad()
 {
     const bool on = m_autoLoadBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::AutoLoad, on);
+    storeSwitch(prefsstore::Pref::AutoLoad, on);
     m_polling->setAutoLoad(on);
     focusMap();
 }
@@ -649,15 +648,16 @@ void MainWindow::toggleAutoLoad()
 void MainWindow::toggleLookForUpdate()
 {
     m_lookForUpdate = m_lookForUpdateBox->isChecked();
-    prefsstore::writeSwitch(prefsstore::Pref::LookForUpdate, m_lookForUpdate);
+    storeSwitch(prefsstore::Pref::LookForUpdate, m_lookForUpdate);
     focusMap();
 }
 
 void MainWindow::toggleShowCompleteTracks()
 {
     m_showCompleteTracks = m_completeTracksBox->isChecked();
-    if (m_regatta)
-        m_regatta->setShowCompleteTracks(m_showCompleteTracks);
+    QString error;
+    if (m_regatta && !m_regatta->setShowCompleteTracks(m_showCompleteTracks, &error))
+        settingNotStored(error);
     focusMap();
     m_karte->invalidate();
 }

@@ -4,6 +4,7 @@
 
 #include "race/regatta.h"
 #include "ui/racevideo.h"
+#include "store/prefsstore.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -94,7 +95,7 @@ public:
     bool loadMaps() const { return m_loadMaps; }
     bool lookForUpdate() const { return m_lookForUpdate; }
     bool showCompleteTracks() const { return m_showCompleteTracks; }
-    bool legendOpen() const { return m_legendOpen; }
+    bool legendeOpen() const { return m_legendeOpen; }
 
     void updateTitle();
     void disableNetControls();
@@ -166,6 +167,8 @@ private:
     void buildMenus();
     void connectFleetList();
     void connectRegatta();
+    void storeSwitch(prefsstore::Pref pref, bool on);
+    void settingNotStored(const QString& reason);
     void focusMap();
     void showGates(const QList<GateItem*>& gates);
     void showShips(int minimum, int maximum);
@@ -189,7 +192,7 @@ private:
     bool m_loadMaps = false;
     bool m_showCompleteTracks = false;
     bool m_lookForUpdate = true;
-    bool m_legendOpen = false;
+    bool m_legendeOpen = false;
     bool m_closed = false;
     std::function<bool(const QUrl&)> m_openBrowser;
     std::function<void()> m_exitProgram;

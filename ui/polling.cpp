@@ -3,7 +3,6 @@
 #include "net/trackclient.h"
 #include "race/regatta.h"
 
-#include <QDebug>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -56,41 +55,25 @@ void Polling::setAutoLoad(bool on)
 void Polling::getData()
 {
     emit cycleStarted();
-    qDebug() << "Polling::getData";
     if (!m_regatta)
         return;
-    const int now = nowSeconds();
-    if (now < m_regatta->von) {
-        qDebug() << now << " >= " << m_regatta->von;
+    if (nowSeconds() < m_regatta->von)
         return;
-    }
     // a race being rebuilt must not be walked from a nested wait
-    if (m_regatta->isLoading()) {
-        qDebug() << " fleet is loading...";
+    if (m_regatta->isLoading())
         return;
-    }
-    if (!m_client->isServerUp()) {
-        qDebug() << " connection not available????";
+    if (!m_client->isServerUp())
         return;
-    }
-    if (m_gettingData) {
-        qDebug() << " still getting data...";
+    // the probe waited in a nested loop, where a race may have been chosen or another cycle
+    // started; one whose answers are still out is not started twice
+    if (m_gettingData || !m_regatta || m_regatta->isLoading())
         return;
-    }
-    if (!m_regatta || m_regatta->isLoading()) {
-        qDebug() << " fleet is loading...";
-        return;
-    }
-    if (m_autoLoad && m_timer->isActive()) {
+    if (m_autoLoad && m_timer->isActive())
         m_timer->stop();
-        qDebug() << "Polling::getData() timer stopped";
-    }
     m_gettingData = true;
     m_regatta->loadShipsNewPos();
-    if (m_autoLoad) {
+    if (m_autoLoad)
         startTimer();
-        qDebug() << "Polling::getData() timer started";
-    }
 }
 
 void Polling::setNetLedOn()

@@ -102,7 +102,7 @@ void RaceEditor::setRegatta(Regatta* race)
     m_regatta = race;
     // the entries of the catalogue are replaced; the menu must not keep the old ones
     connect(race, &Regatta::catalogueChanged, this,
-            [this] { m_choosers->refillRaceMenu(m_regatta->races); });
+            [this] { m_choosers->refillRaceMenu(m_regatta->catalogue().races()); });
     connect(race, &Regatta::gatesChanged, this, &RaceEditor::updateActions);
     connect(race, &Regatta::catalogueChanged, this, &RaceEditor::updateActions);
     connect(race, &Regatta::activated, this, &RaceEditor::updateActions);
@@ -170,12 +170,12 @@ void RaceEditor::takeRaceFromServer()
     entry.bis = answer->bis;
     QString problem;
     // a race already in the catalogue takes the server's name and times
-    if (const RegattaEntry* known = m_regatta->findEntry(entry.eventId, entry.taskId)) {
+    if (const RegattaEntry* known = m_regatta->catalogue().findEntry(entry.eventId, entry.taskId)) {
         entry.id = known->id;
         entry.showCompleteTracks = known->showCompleteTracks;
-        problem = m_regatta->updateRace(entry);
+        problem = m_regatta->catalogue().updateRace(entry);
     } else {
-        problem = m_regatta->addRace(entry);
+        problem = m_regatta->catalogue().addRace(entry);
     }
     if (!problem.isEmpty()) {
         warn(QStringLiteral("Regatta vom Server übernehmen"), problem);
@@ -191,7 +191,7 @@ void RaceEditor::enterRace(RegattaEntry entry)
     while (std::optional<RegattaEntry> entered = m_prompts.race(title, entry)) {
         entry = *entered;
         entry.id = 0;
-        const QString problem = m_regatta->addRace(entry);
+        const QString problem = m_regatta->catalogue().addRace(entry);
         if (problem.isEmpty())
             return;
         warn(title, problem);
@@ -202,7 +202,7 @@ void RaceEditor::editRace()
 {
     if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
         return;
-    const RegattaEntry* active = m_regatta->findEntry(m_regatta->eventId, m_regatta->taskId);
+    const RegattaEntry* active = m_regatta->catalogue().findEntry(m_regatta->eventId, m_regatta->taskId);
     if (!active)
         return;
     const QString title = QStringLiteral("Regatta bearbeiten");
@@ -210,7 +210,7 @@ void RaceEditor::editRace()
     while (std::optional<RegattaEntry> entered = m_prompts.race(title, entry)) {
         entry = *entered;
         entry.id = m_regatta->id;
-        const QString problem = m_regatta->updateRace(entry);
+        const QString problem = m_regatta->catalogue().updateRace(entry);
         if (problem.isEmpty()) {
             // shown again with its new ids and times, and the window's title follows
             m_choosers->activateRace(entry.eventId, entry.taskId);
@@ -239,7 +239,7 @@ void RaceEditor::removeRace()
                              { QMessageBox::No, QStringLiteral("Behalten") } };
     if (notify::show(question) != QMessageBox::Yes)
         return;
-    const QString problem = m_regatta->removeRace(m_regatta->id);
+    const QString problem = m_regatta->catalogue().removeRace(m_regatta->id);
     if (!problem.isEmpty())
         warn(question.title, problem);
 }

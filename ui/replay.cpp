@@ -225,7 +225,7 @@ bool Replay::captureFrame(int t)
     // a frame of the same time captured before stays whole when this one cannot be written
     if (image.save(&buffer, "jpg", 95) && writeFileSafely(fileName, jpeg, &reason))
         return true;
-    qWarning() << "MainWindow::captureFrame, cannot save" << fileName << reason;
+    qWarning() << "Replay::captureFrame, cannot save" << fileName << reason;
     // report once per switch-on instead of on every frame
     if (!m_captureErrorShown) {
         m_captureErrorShown = true;

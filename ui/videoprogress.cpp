@@ -10,8 +10,8 @@ VideoResult exportVideoWithProgress(QWidget* parent, int taskId, int eventId,
                                     const VideoSettings& settings, const QString& path,
                                     QString* problem)
 {
-    Regatta race(nullptr, taskId, eventId);
-    RegattaEntry* entry = race.findEntry(eventId, taskId);
+    Regatta race(nullptr, eventId, taskId);
+    RegattaEntry* entry = race.catalogue().findEntry(eventId, taskId);
     if (!entry) {
         *problem = QStringLiteral("Die Regatta ist nicht gespeichert.");
         return VideoResult::Failed;

@@ -27,7 +27,7 @@ void save(const MainWindow* window)
 {
     QSettings settings(kOrganization, kApplication);
     settings.setValue(QStringLiteral("geomMainwindow"), window->saveGeometry());
-    settings.setValue(QStringLiteral("splitterOpen"), window->legendOpen());
+    settings.setValue(QStringLiteral("splitterOpen"), window->legendeOpen());
     if (const Regatta* race = window->regatta()) {
         settings.setValue(QStringLiteral("eventId"), race->eventId);
         settings.setValue(QStringLiteral("taskId"), race->taskId);

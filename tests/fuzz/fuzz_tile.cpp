@@ -1,5 +1,6 @@
 // A downloaded tile body: decoded, shown and written to the tile cache.
 #include "harness.h"
+#include "map/tileloader.h"
 
 #include "ui/karte.h"
 #include "net/trackclient.h"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
     Karte* karte = world->window->karte();
-    karte->acceptTile(QPoint(548, 375), 10, body);
-    karte->tilePixmaps.clear();
+    karte->tiles()->acceptTile(QPoint(548, 375), 10, body);
+    karte->tiles()->forgetPixmaps();
     return 0;
 }

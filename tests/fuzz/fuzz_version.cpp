@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString url = trackingUrl(kVersionPath);
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
     world->window->trackClient()->handleAnswer(QUrl(url), trackRequest(url), body);
-    world->window->trackClient()->updateAvailable = false;
+    world->window->trackClient()->forgetUpdateOffer();
     return 0;
 }

@@ -95,7 +95,7 @@ World& setUp(int* argc, char*** argv)
 
     world.window = new MainWindow;
     world.window->resize(800, 600);
-    world.regatta = new Regatta(world.window->trackClient(), kTask, kEvent);
+    world.regatta = new Regatta(world.window->trackClient(), kEvent, kTask);
     world.window->setRegatta(world.regatta, kTask, kEvent);
     if (world.regatta->ships.isEmpty())
         qFatal("fuzz harness: the race has no boats");
@@ -114,7 +114,7 @@ void restore(World& world)
         ship->lastget = savedBoats.at(i).lastget;
         ship->hasFixes = savedBoats.at(i).hasFixes;
     }
-    world.window->trackClient()->updateAvailable = false;
+    world.window->trackClient()->forgetUpdateOffer();
 }
 
 } // namespace fuzzharness

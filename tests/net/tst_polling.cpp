@@ -182,14 +182,14 @@ void TestPolling::unreachableServerStopsCycle()
     f.open(120, 21);
     MainWindow* w = f.window;
     QVERIFY(w->polling()->autoLoad());
-    w->trackClient()->connected = true;
+    markServerUp(w->trackClient());
     w->polling()->resetNetLoadCount();
     w->polling()->timer()->start(kOddInterval);
     qputenv("MARIVO_TRACKING_URL", ScriptedServer::refusingUrl().toLatin1());
 
     w->getData();
 
-    QVERIFY(!w->trackClient()->connected);
+    QVERIFY(!w->trackClient()->isConnected());
     QVERIFY(!w->polling()->gettingData());
     QCOMPARE(w->polling()->netLoadCount(), 0); // no position request was counted
     QVERIFY(w->polling()->timer()->isActive());
@@ -260,7 +260,6 @@ void TestPolling::probeWaitOutlastsPositionReply()
         f.server.release("getPosition.php", ScriptedReply::ok(kOneFix));
         QTimer::singleShot(300, [&f] { f.server.release("/isup.html", ScriptedReply::ok("up")); });
     };
-    w->trackClient()->connected = false;
 
     const bool up = w->trackClient()->isServerUp();
 
@@ -296,7 +295,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
 
     QCOMPARE(Fixture::storedFixes(), storedBefore);
     for (Ship* ship : f.race->ships) {
-        QCOMPARE(ship->regattaId, 10);
+        QCOMPARE(ship->eventId, 10);
         QCOMPARE(ship->track.size(), 1);
         QCOMPARE(ship->fixCount, 1);
         QCOMPARE(ship->lastget, 1270459000);
@@ -312,7 +311,7 @@ void TestPolling::probeTimesOut()
     f.server.script("/isup.html", ScriptedReply::hold());
     f.open(0, 0);
     MainWindow* w = f.window;
-    w->trackClient()->connected = true;
+    markServerUp(w->trackClient());
     qputenv("MARIVO_NET_TIMEOUT", "1");
     // should the time-out not work, a late success fails the test instead of hanging it
     QTimer::singleShot(30000, w, [&f] { f.server.release("/isup.html", ScriptedReply::ok("up")); });
@@ -321,7 +320,7 @@ void TestPolling::probeTimesOut()
     qunsetenv("MARIVO_NET_TIMEOUT");
 
     QVERIFY(!up);
-    QVERIFY(!w->trackClient()->connected);
+    QVERIFY(!w->trackClient()->isConnected());
 }
 
 // Another race chosen from the menu, and a polling cycle, while the fleet answer waits.
@@ -350,7 +349,7 @@ void TestPolling::raceChosenWhileFleetLoads()
 
     // one fleet, of the race the model says is active
     for (Ship* ship : f.race->ships)
-        QCOMPARE(ship->regattaId, f.race->eventId);
+        QCOMPARE(ship->eventId, f.race->eventId);
     for (Ship* ship : f.shipsInScene())
         QVERIFY(f.race->ships.contains(ship));
     // the choice made during the load was ignored, and the cycle sent nothing: the only

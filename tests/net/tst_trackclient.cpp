@@ -276,7 +276,7 @@ void TestTrackClient::failedReply()
         f.server.script("getPosition.php", ScriptedReply::cut());
     else
         qputenv("MARIVO_TRACKING_URL", ScriptedServer::refusingUrl().toLatin1());
-    f.window->trackClient()->connected = true;
+    markServerUp(f.window->trackClient());
     f.window->polling()->resetNetLoadCount();
 
     f.race->loadShipsNewPos();
@@ -284,7 +284,7 @@ void TestTrackClient::failedReply()
     QCOMPARE(f.window->polling()->button()->toolTip(), QStringLiteral("Übertragung stoppen"));
     QTRY_COMPARE(f.handled, 1);
 
-    QVERIFY(!f.window->trackClient()->connected);
+    QVERIFY(!f.window->trackClient()->isConnected());
     QCOMPARE(f.window->polling()->netLoadCount(), 0);
     QCOMPARE(f.window->polling()->button()->toolTip(), QStringLiteral("neueste Positionsdaten holen"));
     QCOMPARE(Fixture::storedFixes(), fixesOf7({ kT1 }));

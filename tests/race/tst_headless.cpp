@@ -54,13 +54,13 @@ void TestHeadless::loadsRaceFromStore()
                             fixRow(5, kFix1, 43.1), fixRow(5, kFix2, 43.2), fixRow(6, kFix1, 43.3),
                             fixRow(7, kFix2, 43.4) }));
     TrackClient client;
-    Regatta race(&client, 88, 10);
+    Regatta race(&client, 10, 88);
     QSignalSpy groups(&race, &Regatta::classGroupLoaded);
     QSignalSpy updated(&race, &Regatta::shipsUpdated);
     QSignalSpy activated(&race, &Regatta::activated);
 
-    QCOMPARE(race.races.size(), 2);
-    RegattaEntry* entry = race.findEntry(10, 88);
+    QCOMPARE(race.catalogue().races().size(), 2);
+    RegattaEntry* entry = race.catalogue().findEntry(10, 88);
     QVERIFY(entry);
     race.selectRegatta(entry);
 
@@ -90,8 +90,8 @@ void TestHeadless::fetchesMissingFixes()
                                                        "43.2;15.2;1270460600;91;0.5\n"));
     TrackClient client;
     QSignalSpy stored(&client, &TrackClient::positionsStored);
-    Regatta race(&client, 88, 10);
-    race.selectRegatta(race.findEntry(10, 88));
+    Regatta race(&client, 10, 88);
+    race.selectRegatta(race.catalogue().findEntry(10, 88));
 
     QTRY_COMPARE(stored.size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -133,8 +133,8 @@ void TestHeadless::leavesOutImpossibleFixesAndGlitches()
                                            "lng) VALUES (5, 10, %1, NULL, NULL)")
                                 .arg(kFix1 + 100) }));
     TrackClient client;
-    Regatta race(&client, 88, 10);
-    race.selectRegatta(race.findEntry(10, 88));
+    Regatta race(&client, 10, 88);
+    race.selectRegatta(race.catalogue().findEntry(10, 88));
     Ship* boat = race.ships.first();
     QList<int> times;
     for (const StoredFix& fix : boat->track.fixes())

@@ -132,7 +132,7 @@ void TestRegatta::fleetFromStore()
     QCOMPARE(ships.at(2)->id, 13);
 
     const Ship* zehn = ships.at(1);
-    QCOMPARE(zehn->regattaId, 10);
+    QCOMPARE(zehn->eventId, 10);
     QCOMPARE(zehn->klasse, QStringLiteral("A"));
     QCOMPARE(zehn->startnr, QStringLiteral("10"));
     QCOMPARE(zehn->name, QStringLiteral("Zehn"));
@@ -228,12 +228,8 @@ void TestRegatta::onlyBoat38()
     f.open(88, 10);
 
     QVERIFY(f.race->ships.isEmpty());
-    // the store is read again after the (failed) boat-list request
-    QCOMPARE(f.recorder.titles(), QStringList({ "Initialisierung...", "init", "init" }));
-    const Message& box = f.recorder.messages.at(1);
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, QStringLiteral("ships.isEmpty()???"));
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    // an empty fleet is no error for the user: no box beyond the store's own
+    QCOMPARE(f.recorder.titles(), QStringList({ "Initialisierung..." }));
     QVERIFY(f.shipsInScene().isEmpty());
     QCOMPARE(f.window->replay()->timeSlider()->minimum(), 0);
     QCOMPARE(f.window->replay()->timeSlider()->maximum(), 0);
@@ -305,7 +301,7 @@ void TestRegatta::switchingRacesClearsScene()
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
         QVERIFY(f.race->ships.contains(ship));
-        QCOMPARE(ship->regattaId, 21);
+        QCOMPARE(ship->eventId, 21);
     }
     QCOMPARE(f.window->iconSelector()->model->rowCount(), boats);
     QCOMPARE(f.window->gateMenu()->actions().size(), gates);
@@ -356,7 +352,7 @@ void TestRegatta::longStoredNamesShowCut()
     QVERIFY(f.created);
     f.open(88, 10);
     QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
-    for (const RegattaEntry* entry : std::as_const(f.race->races))
+    for (const RegattaEntry* entry : std::as_const(f.race->catalogue().races()))
         QVERIFY(entry->name.size() <= 100);
     const Ship* neun = nullptr;
     for (const Ship* ship : std::as_const(f.race->ships))

@@ -1,6 +1,7 @@
 // Broken servers, damaged files and unwritable folders: the program reports the fault,
 // keeps what it had stored and goes on working.
 #include "rawserver.h"
+#include "map/tileloader.h"
 #include "support/racesupport.h"
 #include "support/testsupport.h"
 
@@ -17,6 +18,7 @@
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
+#include "ui/treeshipitem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -247,6 +249,8 @@ private slots:
     void trackingServer();
     void fileIsNotADatabase();
     void readOnlyDatabase();
+    void choiceNotStoredIsReported_data();
+    void choiceNotStoredIsReported();
     void databaseWithoutTables();
     void answerSizeCap_data();
     void answerSizeCap();
@@ -551,7 +555,7 @@ void TestFaults::damagedStore()
     RawServer server;
     server.script(RawServer::response(200, "Open|7|x|7|Boot 7|T|S|#ff0000|y|10\n"));
     qputenv("MARIVO_TRACKING_URL", server.baseUrl().toLatin1());
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     exec(QStringLiteral("UPDATE prefs SET autoload=0, loadmaps=0, lookforupdate=0 WHERE id=1"));
     exec(QStringLiteral("INSERT INTO ship (id, regatta_id, name, skipper, team, klasse, startnr, "
                         "farbe, lastget, show, follow) VALUES (7, %1, 'Boot 7', 'S', 'T', 'Open', "
@@ -577,7 +581,7 @@ void TestFaults::damagedStore()
     QVERIFY(file.seek(file.size() / 2));
     file.write(QByteArray(64 * 1024, char(0xff)));
     file.close();
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
 
     auto* window = new MainWindow;
     Regatta* race = openRegatta(window, 88, kEvent);
@@ -629,7 +633,7 @@ void TestFaults::oversizedTile()
     if (!cached) {
         MainWindow window;
         LogCapture log;
-        QVERIFY(!window.karte()->acceptTile(tile, 10, body));
+        QVERIFY(!window.karte()->tiles()->acceptTile(tile, 10, body));
         QVERIFY(log.has(QStringLiteral("5600 x 5600")));
         QVERIFY(!QFile::exists(tilestore::tilePath(10, tile)));
         return;
@@ -654,7 +658,7 @@ void TestFaults::fileIsNotADatabase()
 
     {
         LogCapture log;
-        QVERIFY(!createConnection());
+        QVERIFY(!openStoreAsStartUp());
         QVERIFY(log.has(QStringLiteral("cannot be read")));
     }
     QCOMPARE(recorder.messages.size(), 1);
@@ -696,6 +700,54 @@ void TestFaults::readOnlyDatabase()
     QSqlDatabase::database().setConnectOptions();
 }
 
+// A show, follow or setting choice the store refuses is said in the status bar, not dropped.
+void TestFaults::choiceNotStoredIsReported_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("follow a boat") << 0 << QStringLiteral("Auswahl nicht gespeichert");
+    QTest::newRow("hide a boat") << 1 << QStringLiteral("Auswahl nicht gespeichert");
+    QTest::newRow("a switch") << 2 << QStringLiteral("Einstellung nicht gespeichert");
+    QTest::newRow("complete tracks") << 3 << QStringLiteral("Einstellung nicht gespeichert");
+}
+
+void TestFaults::choiceNotStoredIsReported()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, message);
+    World w;
+    w.start([] {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+    });
+    Ship* boat = w.boat7();
+    QVERIFY(boat);
+    w.window->statusBar()->clearMessage();
+    switch (choice) {
+    case 0:
+        w.window->following()->followShip(boat->id);
+        QVERIFY(boat->follow);
+        break;
+    case 1: {
+        TreeShipItem item(QString(), boat->name, QString(), QString(), boat->id, true, Qt::red);
+        w.window->following()->shiponoff(&item, false);
+        QVERIFY(!boat->show);
+        break;
+    }
+    case 2:
+        w.window->toggleLookForUpdate();
+        break;
+    case 3:
+        w.window->toggleShowCompleteTracks();
+        break;
+    }
+    QVERIFY2(w.window->statusBar()->currentMessage().startsWith(message),
+             qPrintable(w.window->statusBar()->currentMessage()));
+    QSqlDatabase::database().setConnectOptions();
+}
+
 // A current version row but no race tables: the missing tables are reported, nothing crashes.
 void TestFaults::databaseWithoutTables()
 {
@@ -716,7 +768,7 @@ void TestFaults::databaseWithoutTables()
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 
     LogCapture log;
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     {
         auto* window = new MainWindow;
         auto* race = openRegatta(window, 88, kEvent);
@@ -748,7 +800,7 @@ void TestFaults::truncatedCachedTile()
     QCOMPARE(readFile(tilestore::tilePath(10, tile)), png.left(png.size() / 2));
 
     // a downloaded copy replaces the damaged file
-    QVERIFY(w.window->karte()->acceptTile(tile, 10, png));
+    QVERIFY(w.window->karte()->tiles()->acceptTile(tile, 10, png));
     QCOMPARE(tilestore::loadTile(10, tile).pixelColor(0, 0), QColor(Qt::green));
 }
 
@@ -763,11 +815,11 @@ void TestFaults::mapsIsNotAFolder()
 
     LogCapture log;
     QVERIFY(!tilestore::prepareFolders(10, tile.x()));
-    QVERIFY(karte->acceptTile(tile, 10, pngBytes(Qt::green)));
+    QVERIFY(karte->tiles()->acceptTile(tile, 10, pngBytes(Qt::green)));
     QVERIFY2(log.has(QStringLiteral("cannot save tile")), qPrintable(log.text()));
     // shown from memory all the same
-    QVERIFY(karte->tilePixmaps.contains(tile));
-    QVERIFY(karte->tilePixmaps.value(tile).cacheKey() != karte->emptyTile.cacheKey());
+    QVERIFY(karte->tiles()->pixmaps().contains(tile));
+    QVERIFY(karte->tiles()->pixmaps().value(tile).cacheKey() != karte->tiles()->emptyTile().cacheKey());
     QCOMPARE(readFile(QStringLiteral("maps")), QByteArray("not a folder"));
 }
 

@@ -5,7 +5,6 @@
 #include <QtTest>
 
 using catalogstore::CourseRow;
-using catalogstore::RaceRow;
 using catalogstore::WriteResult;
 
 Q_DECLARE_METATYPE(catalogstore::WriteResult)
@@ -69,7 +68,7 @@ void TestCatalogStore::addRace()
     const QStringList before = dumpRows(kRacesSql);
 
     // a quote in the name must stay text
-    RaceRow row { 0, eventId, taskId, QStringLiteral("Neu'); DROP TABLE regatta;--"),
+    RegattaEntry row { 0, eventId, taskId, QStringLiteral("Neu'); DROP TABLE regatta;--"),
                   1700000000, 1700100000, true };
     QCOMPARE(catalogstore::addRace(row), expected);
 
@@ -106,7 +105,7 @@ void TestCatalogStore::updateRace()
     FreshStore store;
     const QStringList before = dumpRows(kRacesSql);
 
-    const RaceRow row { 1, eventId, taskId, QStringLiteral("Umbenannt"), 1270000000, 1270900000,
+    const RegattaEntry row { 1, eventId, taskId, QStringLiteral("Umbenannt"), 1270000000, 1270900000,
                         false };
     QCOMPARE(catalogstore::updateRace(row), expected);
 

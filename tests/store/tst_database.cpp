@@ -143,7 +143,7 @@ void TestDatabase::newFileGetsCurrentSchema()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
 
     QCOMPARE(recorder.messages.size(), 1);
     const Message& box = recorder.messages.first();
@@ -164,7 +164,7 @@ void TestDatabase::newFileGetsCurrentSchema()
     // the next start finds version 8 and leaves everything alone
     dropDefaultConnection();
     recorder.messages.clear();
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     QCOMPARE(recorder.messages.size(), 0);
     QCOMPARE(dumpRows(kPrefsSql), QStringList { "1|1|1|5|1" });
 }
@@ -256,7 +256,7 @@ void TestDatabase::migration()
     QVERIFY(buildFile(fixture));
     MessageRecorder recorder;
 
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
 
     QCOMPARE(recorder.messages.size(), boxes);
     for (const Message& box : std::as_const(recorder.messages)) {
@@ -281,7 +281,7 @@ void TestDatabase::migration()
     // the next start must not migrate again
     dropDefaultConnection();
     recorder.messages.clear();
-    QVERIFY(createConnection());
+    QVERIFY(openStoreAsStartUp());
     QCOMPARE(recorder.titles(), QStringList());
     QTEST(dumpRows(kPrefsSql), "prefs");
 }
@@ -292,16 +292,15 @@ void TestDatabase::missingFolder()
     MessageRecorder recorder;
     recorder.defaultAnswer = QMessageBox::Cancel;
 
-    QVERIFY(!createConnection());
+    QVERIFY(!openStoreAsStartUp());
 
     QCOMPARE(recorder.messages.size(), 1);
     const Message& box = recorder.messages.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("Cannot open database"));
-    QCOMPARE(box.text,
-             QStringLiteral("Unable to establish a database connection.\nThis example needs SQLite "
-                            "support. Please read the Qt SQL driver documentation for information "
-                            "how to build it.\n\nClick Cancel to exit."));
+    QVERIFY2(box.text.startsWith(
+                 QStringLiteral("Die Datenbank db/marivo.db kann nicht geöffnet werden")),
+             qPrintable(box.text));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db"))));
 }

@@ -8,6 +8,7 @@
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
+#include "ui/storenotice.h"
 
 #include <QAction>
 #include <QDebug>
@@ -75,7 +76,7 @@ void dropDefaultConnection()
 
 Regatta* openRegatta(MainWindow* window, int taskId, int eventId)
 {
-    auto* race = new Regatta(window->trackClient(), taskId, eventId);
+    auto* race = new Regatta(window->trackClient(), eventId, taskId);
     window->setRegatta(race, taskId, eventId);
     return race;
 }
@@ -89,8 +90,21 @@ QAction* findAction(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+void markServerUp(TrackClient* client)
+{
+    const QString url = trackingUrl(kProbePath);
+    client->handleAnswer(QUrl(url), trackRequest(url), QByteArray());
+}
+
+bool openStoreAsStartUp()
+{
+    const StoreOpening opening = createConnection();
+    showStoreOpening(opening);
+    return opening.opened();
+}
+
 FreshStore::FreshStore()
-    : created(createConnection())
+    : created(openStoreAsStartUp())
 {
 }
 

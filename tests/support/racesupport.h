@@ -14,6 +14,7 @@
 #include <memory>
 
 class MainWindow;
+class TrackClient;
 class QAction;
 class QMenu;
 class Regatta;
@@ -30,6 +31,12 @@ bool runFixtureSql(const QStringList& statements, const QSqlDatabase& db = QSqlD
 
 // Rows of a query as "a|b|c" texts, so a whole table compares in one QCOMPARE.
 QStringList dumpRows(const QString& sql);
+
+// Hands the client a probe answer, as if the server had just answered one.
+void markServerUp(TrackClient* client);
+
+// Opens the store as start-up does: createConnection(), then the boxes that tell the user.
+bool openStoreAsStartUp();
 
 // Closes the default connection and forgets it, so the next createConnection() starts anew.
 void dropDefaultConnection();

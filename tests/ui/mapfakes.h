@@ -4,6 +4,7 @@
 // loopback HTTP tile server with scripted replies.
 
 #include "ui/karte.h"
+#include "map/tileloader.h"
 #include "ui/maphost.h"
 #include "ui/scheme.h"
 
@@ -67,7 +68,7 @@ inline QByteArray pngBytes(const QColor& colour)
 
 inline QColor tileColour(const Karte& karte, const QPoint& tile)
 {
-    return karte.tilePixmaps.value(tile).toImage().pixelColor(128, 128);
+    return karte.tiles()->pixmaps().value(tile).toImage().pixelColor(128, 128);
 }
 
 struct ScriptedReply {
@@ -169,7 +170,7 @@ struct MapFixture {
     // Forgets what the start-up passes stored and begins again with downloads on.
     void startDownloads()
     {
-        karte.tilePixmaps.clear();
+        karte.tiles()->forgetPixmaps();
         host.downloads = true;
         karte.invalidate();
     }

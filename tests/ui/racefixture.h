@@ -56,7 +56,7 @@ struct Boat {
     bool show = true;
     bool follow = false;
     QList<Fix> fixes;
-    int regattaId = kEvent;
+    int eventId = kEvent;
 };
 
 inline void exec(QSqlQuery& query)
@@ -114,7 +114,7 @@ public:
             "lastget, show, follow) VALUES (:id, :regatta_id, :name, :skipper, :team, :klasse, "
             ":startnr, :farbe, 0, :show, :follow)"));
         ship.bindValue(QStringLiteral(":id"), boat.id);
-        ship.bindValue(QStringLiteral(":regatta_id"), boat.regattaId);
+        ship.bindValue(QStringLiteral(":regatta_id"), boat.eventId);
         ship.bindValue(QStringLiteral(":name"), QStringLiteral("Boot %1").arg(boat.id));
         ship.bindValue(QStringLiteral(":skipper"), QStringLiteral("Skipper %1").arg(boat.id));
         ship.bindValue(QStringLiteral(":team"), QStringLiteral("Team %1").arg(boat.id));
@@ -125,16 +125,16 @@ public:
         ship.bindValue(QStringLiteral(":follow"), flagText(boat.follow));
         exec(ship);
         for (const racefixture::Fix& fix : boat.fixes)
-            addFix(boat.id, fix, boat.regattaId);
+            addFix(boat.id, fix, boat.eventId);
     }
 
-    void addFix(int shipId, const racefixture::Fix& fix, int regattaId = racefixture::kEvent)
+    void addFix(int shipId, const racefixture::Fix& fix, int eventId = racefixture::kEvent)
     {
         QSqlQuery query;
         query.prepare(QStringLiteral("INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) "
                                      "VALUES (:ship_id, :regatta_id, :tstamp, :lat, :lng)"));
         query.bindValue(QStringLiteral(":ship_id"), shipId);
-        query.bindValue(QStringLiteral(":regatta_id"), regattaId);
+        query.bindValue(QStringLiteral(":regatta_id"), eventId);
         query.bindValue(QStringLiteral(":tstamp"), fix.time);
         query.bindValue(QStringLiteral(":lat"), fix.lat);
         query.bindValue(QStringLiteral(":lng"), fix.lng);

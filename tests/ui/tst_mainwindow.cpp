@@ -373,7 +373,7 @@ void TestMainWindow::restoreSettings_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<QRect>("geometry"); // null: left where the constructor put it
-    QTest::addColumn<bool>("legendOpen");
+    QTest::addColumn<bool>("legendeOpen");
     QTest::addColumn<int>("eventId");
     QTest::addColumn<int>("taskId");
 
@@ -408,7 +408,7 @@ void TestMainWindow::restoreSettings()
     const windowsettings::StartState state = windowsettings::restore(f.window.get());
 
     QCOMPARE(f.window->geometry(), geometry.isNull() ? constructed : geometry);
-    QTEST(f.window->legendOpen(), "legendOpen");
+    QTEST(f.window->legendeOpen(), "legendeOpen");
     QTEST(state.eventId, "eventId");
     QTEST(state.taskId, "taskId");
 }
@@ -428,7 +428,7 @@ void TestMainWindow::settingsRoundTrip()
     Fixture g;
     const windowsettings::StartState state = windowsettings::restore(g.window.get());
     QCOMPARE(g.window->geometry(), geometry);
-    QVERIFY(g.window->legendOpen());
+    QVERIFY(g.window->legendeOpen());
     QCOMPARE(state.eventId, 1234);
     QCOMPARE(state.taskId, 4321);
 }
@@ -531,7 +531,7 @@ void TestMainWindow::spaceTogglesPanel()
     QVERIFY(w->splitter()->sizes().at(1) * 10 < w->splitter()->sizes().at(0));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(w->legendOpen());
+    QVERIFY(w->legendeOpen());
     // the splitter spreads the window width over its own, so compare the shares
     QList<int> sizes = w->splitter()->sizes();
     const int total = sizes.at(0) + sizes.at(1);
@@ -541,7 +541,7 @@ void TestMainWindow::spaceTogglesPanel()
              qPrintable(QStringLiteral("%1 / %2").arg(sizes.at(0)).arg(sizes.at(1))));
 
     QTest::keyClick(receiver, Qt::Key_Space);
-    QVERIFY(!w->legendOpen());
+    QVERIFY(!w->legendeOpen());
     sizes = w->splitter()->sizes();
     // closed to the strip with its toggle, the tabs hidden instead of squashed
     QCOMPARE(sizes.at(1), w->sidePanel()->minimumWidth());
@@ -551,7 +551,7 @@ void TestMainWindow::spaceTogglesPanel()
 
     // the toggle opens it again
     w->sidePanel()->toggle()->click();
-    QVERIFY(w->legendOpen());
+    QVERIFY(w->legendeOpen());
     QVERIFY(w->tabs()->isVisible());
 }
 

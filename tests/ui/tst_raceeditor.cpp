@@ -151,7 +151,7 @@ void TestRaceEditor::addRace()
     f.window->raceEditor()->addRace();
 
     QTEST(f.warnings(), "warnings");
-    QCOMPARE(f.race->findEntry(55, 300) != nullptr, added);
+    QCOMPARE(f.race->catalogue().findEntry(55, 300) != nullptr, added);
     QCOMPARE(findAction(f.window->raceMenu(), QStringLiteral("Neu")) != nullptr, added);
     // the menu keeps its own entries and the races, and the active race stays
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Regatta hinzufügen...")));
@@ -218,7 +218,7 @@ void TestRaceEditor::removeRace()
     f.recorder.answers = { QMessageBox::No, QMessageBox::Yes };
 
     f.window->raceEditor()->removeRace();
-    QVERIFY(f.race->findEntry(10, 88));
+    QVERIFY(f.race->catalogue().findEntry(10, 88));
     f.window->raceEditor()->removeRace();
 
     QCOMPARE(f.recorder.messages.size(), 2);
@@ -226,7 +226,7 @@ void TestRaceEditor::removeRace()
     QCOMPARE(question.text, QStringLiteral("Die Regatta „Siroccata 2010“ entfernen?"));
     QCOMPARE(question.informativeText,
              QStringLiteral("Mit ihr werden 2 Boote und 3 Positionen und ihr Kurs gelöscht."));
-    QVERIFY(!f.race->findEntry(10, 88));
+    QVERIFY(!f.race->catalogue().findEntry(10, 88));
     QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
     QVERIFY(f.race->ships.isEmpty());
@@ -383,7 +383,7 @@ void TestRaceEditor::raceFromServer()
     } else {
         QCOMPARE(f.recorder.titles(), QStringList { "Regatta vom Server übernehmen" });
         QCOMPARE(f.asked, 1);
-        QVERIFY(f.race->findEntry(55, 300));
+        QVERIFY(f.race->catalogue().findEntry(55, 300));
         QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
     }
 }

@@ -127,8 +127,8 @@ void TestRaceVideo::init()
         rows << fixRow(6, kStart + 300 * k, 43.95 + 0.008 * k, 15.35 - 0.015 * k);
     }
     QVERIFY(runFixtureSql(rows));
-    m_race = std::make_unique<Regatta>(nullptr, 88, 10);
-    m_race->selectRegatta(m_race->findEntry(10, 88));
+    m_race = std::make_unique<Regatta>(nullptr, 10, 88);
+    m_race->selectRegatta(m_race->catalogue().findEntry(10, 88));
     QCOMPARE(m_race->ships.size(), 2);
 }
 

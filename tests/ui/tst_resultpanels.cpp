@@ -45,7 +45,7 @@ QModelIndex boatIndex(const QTreeView* view, int id, int column)
 void openTab(RaceFixture& f, QWidget* tab)
 {
     f.window->tabs()->setCurrentWidget(tab);
-    if (!f.window->legendOpen())
+    if (!f.window->legendeOpen())
         f.window->toggleLegende();
 }
 

@@ -48,7 +48,7 @@ QModelIndex boatIndex(const QTreeView* view, int id, int column)
 void openStandings(RaceFixture& f)
 {
     f.window->tabs()->setCurrentWidget(f.window->standingsPanel());
-    if (!f.window->legendOpen())
+    if (!f.window->legendeOpen())
         f.window->toggleLegende();
 }
 

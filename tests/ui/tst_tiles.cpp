@@ -1,4 +1,5 @@
 #include "mapfakes.h"
+#include "map/tileloader.h"
 #include "support/testsupport.h"
 
 #include "app/version.h"
@@ -98,7 +99,7 @@ void TestTiles::fetchesRightColumnFirstAndCachesOnDisk()
     f.startDownloads();
 
     QTRY_COMPARE(server.requests.size(), 20);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(server.paths(), expectedOrder(10, QStringLiteral("/osm")));
     for (const RecordedRequest& r : std::as_const(server.requests))
         QCOMPARE(r.headers.value("user-agent"), kVersionString.toUtf8());
@@ -117,23 +118,23 @@ void TestTiles::fetchesRightColumnFirstAndCachesOnDisk()
 
     // everything is cached now: a recompute asks for nothing
     f.karte.invalidate();
-    QVERIFY(f.karte.tileRequestUrl.isEmpty());
+    QVERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(f.host.netLedOn, 20);
 }
 
 void TestTiles::offlineFillsWindowWithPlaceholders()
 {
     MapFixture f;
-    f.karte.tilePixmaps.clear();
+    f.karte.tiles()->forgetPixmaps();
     QSignalSpy spy(&f.karte, &Karte::updated);
     f.karte.invalidate();
 
     QCOMPARE(tileSignals(spy), 20);
     QCOMPARE(spy.last().at(0).toRect(), QRect(0, 0, 800, 600));
-    QCOMPARE(f.karte.tilePixmaps.size(), 20);
-    for (const QPixmap& pixmap : std::as_const(f.karte.tilePixmaps))
+    QCOMPARE(f.karte.tiles()->pixmaps().size(), 20);
+    for (const QPixmap& pixmap : std::as_const(f.karte.tiles()->pixmaps()))
         QCOMPARE(pixmap.toImage().pixelColor(10, 10), kGrey);
-    QVERIFY(f.karte.tileRequestUrl.isEmpty());
+    QVERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(f.host.netLedOn, 0);
     QVERIFY(server.requests.isEmpty());
 }
@@ -143,14 +144,14 @@ void TestTiles::allowingDownloadsFetchesPlaceholders()
     // the view is built before the preference is read, so it starts with placeholders
     qputenv("MARIVO_TILE_URL", server.baseUrl(QString()).toUtf8());
     MapFixture f;
-    QCOMPARE(f.karte.tilePixmaps.size(), 20);
+    QCOMPARE(f.karte.tiles()->pixmaps().size(), 20);
     QVERIFY(server.requests.isEmpty());
 
     f.host.downloads = true;
     f.karte.retryMissingTiles();
     QTRY_COMPARE(server.requests.size(), 20);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
-    for (const QPixmap& pixmap : std::as_const(f.karte.tilePixmaps))
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
+    for (const QPixmap& pixmap : std::as_const(f.karte.tiles()->pixmaps()))
         QCOMPARE(pixmap.toImage().pixelColor(10, 10), QColor(Qt::blue));
 }
 
@@ -183,10 +184,10 @@ void TestTiles::cachedFiles()
     writeFile(tilestore::tilePath(10, tile), content);
     MapFixture f;
     f.host.downloads = downloads;
-    f.karte.tilePixmaps.clear();
+    f.karte.tiles()->forgetPixmaps();
     f.karte.invalidate();
 
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(f.host.netLedOn, downloads ? 19 + requested : 0);
     QCOMPARE(server.paths().contains("/10/558/376.png"), requested);
     QCOMPARE(tileColour(f.karte, tile), shown);
@@ -221,22 +222,22 @@ void TestTiles::badReplyLeavesGreyTileUntilPannedAway()
 
     // downloading goes on past the bad tile
     QTRY_COMPARE(server.requests.size(), 12);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(tileColour(f.karte, tile), kGrey);
     QVERIFY(!QFile::exists(tilestore::tilePath(10, tile)));
     QCOMPARE(f.host.netLedOff, f.host.netLedOn);
 
     // not retried while the view stays near it
     f.karte.pan(QPoint(-kTileSize, 0));
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(server.paths().count(path), 1);
 
     // far enough away for the purge, then back: fetched again
     f.karte.pan(QPoint(8 * kTileSize, 0));
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
-    QVERIFY(!f.karte.tilePixmaps.contains(tile));
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
+    QVERIFY(!f.karte.tiles()->pixmaps().contains(tile));
     f.karte.pan(QPoint(-7 * kTileSize, 0));
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(server.paths().count(path), 2);
     QCOMPARE(tileColour(f.karte, tile), QColor(Qt::blue));
 }
@@ -249,7 +250,7 @@ void TestTiles::redirectedTileIsSavedUnderItsOwnAddress()
     f.startDownloads();
 
     QTRY_VERIFY(server.paths().contains("/10/556/378.png"));
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(
         server.paths().mid(0, 2), QList<QByteArray>({ "/10/560/375.png", "/elsewhere/x.png" }));
     QCOMPARE(QImage(QStringLiteral("maps/10/560/375.png")).pixelColor(0, 0), QColor(Qt::red));
@@ -260,12 +261,12 @@ void TestTiles::replyAfterZoomChangeIsSavedUnderItsZoom()
 {
     MapFixture f;
     f.startDownloads();
-    QCOMPARE(f.karte.tileRequestUrl.path(), QStringLiteral("/10/560/375.png"));
+    QCOMPARE(f.karte.tiles()->pendingUrl().path(), QStringLiteral("/10/560/375.png"));
     QTest::keyClick(&f.karte, Qt::Key_Plus);
     QCOMPARE(f.karte.zoom, 11);
 
     QTRY_VERIFY(server.requests.size() >= 2);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QVERIFY(QFile::exists(QStringLiteral("maps/10/560/375.png")));
     QVERIFY(!QFile::exists(QStringLiteral("maps/11/560/375.png")));
     const QList<QByteArray> later = server.paths().mid(1);
@@ -277,18 +278,18 @@ void TestTiles::replyAfterZoomChangeIsSavedUnderItsZoom()
 void TestTiles::zoomStepPurgesMemoryCache()
 {
     MapFixture f; // offline: the window fills with placeholders at once
-    QVERIFY(f.karte.tilePixmaps.contains(QPoint(556, 375)));
+    QVERIFY(f.karte.tiles()->pixmaps().contains(QPoint(556, 375)));
 
     // a one-tile pan keeps the old column within the margin
     f.karte.pan(QPoint(-kTileSize, 0));
-    QVERIFY(f.karte.tilePixmaps.contains(QPoint(556, 375)));
+    QVERIFY(f.karte.tiles()->pixmaps().contains(QPoint(556, 375)));
 
     QTest::keyClick(&f.karte, Qt::Key_Minus);
     const QRect kept = f.karte.tilesRect.adjusted(-2, -2, 2, 2);
-    QVERIFY(!f.karte.tilePixmaps.isEmpty());
-    for (auto it = f.karte.tilePixmaps.cbegin(); it != f.karte.tilePixmaps.cend(); ++it)
+    QVERIFY(!f.karte.tiles()->pixmaps().isEmpty());
+    for (auto it = f.karte.tiles()->pixmaps().cbegin(); it != f.karte.tiles()->pixmaps().cend(); ++it)
         QVERIFY(kept.contains(it.key()));
-    QVERIFY(!f.karte.tilePixmaps.contains(QPoint(556, 375)));
+    QVERIFY(!f.karte.tiles()->pixmaps().contains(QPoint(556, 375)));
 }
 
 void TestTiles::missingMapsFolderStillShowsTile()
@@ -302,7 +303,7 @@ void TestTiles::missingMapsFolderStillShowsTile()
     f.startDownloads();
 
     QTRY_COMPARE(server.requests.size(), expected);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
     QCOMPARE(tileColour(f.karte, f.karte.tilesRect.topLeft()), QColor(Qt::blue));
     QVERIFY(!QDir(QStringLiteral("maps")).exists());
 }
@@ -329,7 +330,7 @@ void TestTiles::edgeOfMap()
     f.karte.latitude = lat;
     f.karte.longitude = lng;
     f.startDownloads();
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
 
     const QRect window = f.karte.tilesRect;
     int valid = 0;
@@ -339,7 +340,7 @@ void TestTiles::edgeOfMap()
             // zoom 10 has columns and rows 0 to 1023
             const bool inside = column >= 0 && row >= 0 && column < 1024 && row < 1024;
             valid += inside;
-            QCOMPARE(f.karte.tilePixmaps.contains(tile), inside);
+            QCOMPARE(f.karte.tiles()->pixmaps().contains(tile), inside);
         }
     }
     QVERIFY(valid > 0);
@@ -349,7 +350,7 @@ void TestTiles::edgeOfMap()
     // the downloader is idle, so the next recompute fetches what comes into view
     f.karte.pan(panBack);
     QTRY_VERIFY(server.requests.size() > valid);
-    QTRY_VERIFY(f.karte.tileRequestUrl.isEmpty());
+    QTRY_VERIFY(f.karte.tiles()->pendingUrl().isEmpty());
 }
 
 void TestTiles::validTile_data()

@@ -432,7 +432,7 @@ void TestViewParts::smallWindowShowsTabsAndNames()
     f.start();
     f.window->resize(800, 600);
     f.window->tabs()->setCurrentWidget(f.window->iconSelector());
-    if (!f.window->legendOpen())
+    if (!f.window->legendeOpen())
         f.window->toggleLegende();
     QTRY_VERIFY(f.window->iconSelector()->isVisible());
     QApplication::processEvents();
