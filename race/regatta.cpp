@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QPixmap>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -279,7 +278,6 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
 
 int Regatta::loadShipsDB(int regattaId)
 {
-    const QPixmap strip(QStringLiteral("sprites/shipstrip.png"), "png");
     QString currentClass;
     QList<Ship*> pending;
     int group = 0;
@@ -287,7 +285,7 @@ int Regatta::loadShipsDB(int regattaId)
         if (row.id == 38)
             return;
         auto* ship = new Ship(row.id, QStringLiteral("Boot%1").arg(row.id), QString(), QString());
-        ship->regattaId = row.regattaId;
+        ship->eventId = row.regattaId;
         ship->klasse = row.klasse;
         ship->name = row.name;
         ship->team = row.team;
@@ -301,7 +299,6 @@ int Regatta::loadShipsDB(int regattaId)
         ship->completeTrack = false;
         ship->tailSeconds = m_tailSeconds;
         ship->hasFixes = false;
-        ship->strip = strip;
         ships.append(ship);
         if (ship->klasse != currentClass) {
             if (!pending.isEmpty()) {
@@ -340,7 +337,7 @@ bool Regatta::loadShipPosDB(Ship* ship)
     const double maxKnots = config::maxSpeedKn();
     // impossible fixes and glitches stay in the store, out of what is drawn and reckoned
     const auto result = fleetstore::readFixes(
-        ship->id, ship->regattaId, [&](int time, double lat, double lng) {
+        ship->id, ship->eventId, [&](int time, double lat, double lng) {
             if (addSoundFix(ship->track, time, lat, lng, kNoCourse, maxKnots))
                 ++count;
         });

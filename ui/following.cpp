@@ -3,6 +3,7 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
+#include "ui/fleetlayer.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
 #include "ui/replay.h"
@@ -15,9 +16,11 @@
 #include <QSqlQuery>
 #include <QTreeView>
 
-Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent)
+Following::Following(Karte* karte, const FleetLayer* fleet, IconSelector* fleetList,
+                     const Replay* replay, QObject* parent)
     : QObject(parent)
     , m_karte(karte)
+    , m_fleet(fleet)
     , m_fleetList(fleetList)
     , m_replay(replay)
 {
@@ -62,7 +65,7 @@ void Following::storeFollow(Ship* ship)
         db.transaction();
     QSqlQuery unfollowAll;
     unfollowAll.prepare(QStringLiteral("UPDATE ship SET follow='false' WHERE regatta_id=:id"));
-    unfollowAll.bindValue(QStringLiteral(":id"), ship->regattaId);
+    unfollowAll.bindValue(QStringLiteral(":id"), ship->eventId);
     unfollowAll.exec();
     QSqlQuery followQuery;
     followQuery.prepare(QStringLiteral("UPDATE ship SET follow=:follow WHERE id=:id"));
@@ -128,11 +131,7 @@ void Following::followShipAt(int x, int y)
 {
     if (!m_regatta || m_regatta->ships.isEmpty())
         return;
-    for (Ship* ship : std::as_const(m_regatta->ships)) {
-        const QPoint p = ship->pixelPos;
-        if (ship->fixCount <= 0 || !ship->show || p.x() < x - 10 || p.x() > x + 9
-            || p.y() < y - 10 || p.y() > y + 9)
-            continue;
+    if (Ship* ship = m_fleet->boatAt(QPoint(x, y))) {
         if (ship->follow) {
             ship->follow = false;
         } else {
@@ -146,7 +145,6 @@ void Following::followShipAt(int x, int y)
         }
         m_karte->invalidate();
         storeFollow(ship);
-        return;
     }
 }
 

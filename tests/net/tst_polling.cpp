@@ -291,7 +291,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
 
     QCOMPARE(Fixture::storedFixes(), storedBefore);
     for (Ship* ship : f.race->ships) {
-        QCOMPARE(ship->regattaId, 10);
+        QCOMPARE(ship->eventId, 10);
         QCOMPARE(ship->track.size(), 1);
         QCOMPARE(ship->fixCount, 1);
         QCOMPARE(ship->lastget, 1270459000);
@@ -345,7 +345,7 @@ void TestPolling::raceChosenWhileFleetLoads()
 
     // one fleet, of the race the model says is active
     for (Ship* ship : f.race->ships)
-        QCOMPARE(ship->regattaId, f.race->eventId);
+        QCOMPARE(ship->eventId, f.race->eventId);
     for (Ship* ship : f.shipsInScene())
         QVERIFY(f.race->ships.contains(ship));
     // the choice made during the load was ignored, and the cycle sent nothing: the only

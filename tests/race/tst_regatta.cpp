@@ -305,7 +305,7 @@ void TestRegatta::switchingRacesClearsScene()
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
         QVERIFY(f.race->ships.contains(ship));
-        QCOMPARE(ship->regattaId, 21);
+        QCOMPARE(ship->eventId, 21);
     }
     QCOMPARE(f.window->iconSelector()->model->rowCount(), boats);
     QCOMPARE(f.window->gateMenu()->actions().size(), gates);
