@@ -87,7 +87,7 @@ struct Fixture : RaceWindowFixture {
         window = std::make_unique<MainWindow>();
     }
 
-    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme()); }
+    QList<Ship*> shipsInScene() const { return shipsOnMap(window.get(), race.get()); }
     QList<GateItem*> gatesInScene() const { return itemsInScene<GateItem>(window->scheme()); }
     QAction* action(QMenu* menu, const QString& text) const { return findAction(menu, text); }
 };
@@ -132,7 +132,7 @@ void TestRegatta::fleetFromStore()
     QCOMPARE(ships.at(2)->id, 13);
 
     const Ship* zehn = ships.at(0);
-    QCOMPARE(zehn->regattaId, 10);
+    QCOMPARE(zehn->eventId, 10);
     QCOMPARE(zehn->klasse, QStringLiteral("A"));
     QCOMPARE(zehn->startnr, QStringLiteral("10"));
     QCOMPARE(zehn->name, QStringLiteral("Zehn"));

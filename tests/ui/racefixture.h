@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "ui/iconselector.h"
 #include "net/trackclient.h"
+#include "ui/fleetlayer.h"
 #include "ui/following.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
@@ -160,6 +161,15 @@ public:
         }
         qFatal("fixture: no boat %d in the fleet", id);
         return nullptr;
+    }
+
+    // Where the map last placed boat `id`, in viewport pixels.
+    QPoint pixelOf(int id) const
+    {
+        const std::optional<QPoint> p = window->fleetLayer()->pixelOf(ship(id));
+        if (!p)
+            qFatal("fixture: boat %d is not on the map", id);
+        return *p;
     }
 
     TreeShipItem* row(int id) const
