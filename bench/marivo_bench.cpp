@@ -643,7 +643,7 @@ int main(int argc, char** argv)
     std::printf("big_load_ratio=%.2f goal=2\n",
                 big.loadPlain > 0 ? big.loadOurs / big.loadPlain : 0.0);
     std::printf("standings_ms=%.3f goal=1\n", big.standings);
-    std::printf("startup_ratio=%.2f goal=3\n", startup);
+    std::printf("startup_ratio=%.2f goal=2\n", startup);
     if (extras) {
         std::printf("video_fps=%.1f goal=50\n", fps);
         std::printf("charts_ms=%.0f goal=1000\n", charts);

@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QList>
-#include <QPersistentModelIndex>
 #include <QString>
 #include <optional>
 
@@ -28,7 +27,6 @@ public:
     QString team;
     QColor color;
     QColor baseColor;
-    QPersistentModelIndex treeIndex; // row in the fleet list; invalid once the list is cleared
 
     // tracking-server request state
     QString requestKind;

@@ -78,9 +78,9 @@ void Following::storeFollow(Ship* ship)
 
 void Following::selectFleetRow(Ship* ship)
 {
-    if (!ship || !ship->treeIndex.isValid())
+    const QModelIndex first = ship ? m_fleetList->rowOf(ship->id) : QModelIndex();
+    if (!first.isValid())
         return;
-    const QModelIndex first = ship->treeIndex;
     const QModelIndex last = first.sibling(first.row(), m_fleetList->model->columnCount() - 1);
     m_fleetList->view->selectionModel()->select(QItemSelection(first, last),
                                                  QItemSelectionModel::SelectCurrent);

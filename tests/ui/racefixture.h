@@ -172,10 +172,12 @@ public:
         return *p;
     }
 
+    QModelIndex rowIndex(int id) const { return window->iconSelector()->rowOf(id); }
+
     TreeShipItem* row(int id) const
     {
         return dynamic_cast<TreeShipItem*>(
-            window->iconSelector()->model->itemFromIndex(ship(id)->treeIndex));
+            window->iconSelector()->model->itemFromIndex(rowIndex(id)));
     }
 
     QModelIndex classRow(const QString& klasse) const

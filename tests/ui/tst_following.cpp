@@ -70,7 +70,7 @@ void openFleetList(RaceFixture& f)
 void clickRow(RaceFixture& f, int shipId)
 {
     QTreeView* view = f.window->iconSelector()->view;
-    const QModelIndex team = f.ship(shipId)->treeIndex.sibling(f.ship(shipId)->treeIndex.row(), 1);
+    const QModelIndex team = f.rowIndex(shipId).sibling(f.rowIndex(shipId).row(), 1);
     const QRect cell = view->visualRect(team);
     QVERIFY(!cell.isEmpty());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -177,14 +177,14 @@ void TestFollowing::uncheckingFollowedBoatHidesIt()
     f.start();
 
     TreeViewModel* model = f.window->iconSelector()->model;
-    QVERIFY(model->setData(f.ship(1)->treeIndex, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model->setData(f.rowIndex(1), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(!f.ship(1)->show);
     verifyFollowedInMemory(f, 0);
     QCOMPARE(RaceFixture::stored(1, "show"), QStringLiteral("false"));
     verifyStoredFollow(0);
 
     // checking it again shows it without following it
-    QVERIFY(model->setData(f.ship(1)->treeIndex, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(model->setData(f.rowIndex(1), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(f.ship(1)->show);
     QCOMPARE(RaceFixture::stored(1, "show"), QStringLiteral("true"));
     verifyStoredFollow(0);

@@ -231,7 +231,7 @@ void TestViewParts::searchFiltersTheList()
     FleetSearch* search = f.window->fleetSearch();
     QTreeView* view = f.window->iconSelector()->view;
     const auto hidden = [&](int id) {
-        const QModelIndex row = f.ship(id)->treeIndex;
+        const QModelIndex row = f.rowIndex(id);
         return view->isRowHidden(row.row(), row.parent());
     };
 
