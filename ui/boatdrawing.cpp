@@ -6,20 +6,15 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGraphicsScene>
-#include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
-#include <QCache>
 #include <QHash>
+#include <QPen>
 #include <QPainterPath>
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int kIconHalf = 16;
-constexpr int kCircleSize = 35;
 
 QFont labelFont()
 {
