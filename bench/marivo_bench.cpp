@@ -365,6 +365,7 @@ struct BigFleet {
     double loadOurs = 0.0;
     double loadPlain = 0.0;
     double step = 0.0;
+    double stepCpu = 0.0; // thread CPU time
     double standings = 0.0;
 };
 
@@ -376,7 +377,7 @@ BigFleet bigFleet(int loads, int steps)
     using racefixture::kBigRace;
     BigFleet out;
     const QByteArray file = bench.dbFile.toLocal8Bit();
-    std::vector<double> plain, ours, stepMs, standingsMs;
+    std::vector<double> plain, ours, stepMs, stepCpuMs, standingsMs;
     for (int i = 0; i < loads; ++i) {
         std::vector<plainsqlite::Boat> boats;
         auto start = Clock::now();
@@ -419,11 +420,13 @@ BigFleet bigFleet(int loads, int steps)
     }
     for (int i = 0; i < steps; ++i) {
         t += 10;
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         bench.window->replay()->setUhrzeit(t);
         const QImage frame = renderMap();
         benchmark::DoNotOptimize(frame.constBits());
         stepMs.push_back(msSince(start));
+        stepCpuMs.push_back(threadCpuMs() - cpuStart);
     }
 
     QVector<StandingsBoat> boats;
@@ -448,6 +451,7 @@ BigFleet bigFleet(int loads, int steps)
     out.loadPlain = median(plain);
     out.loadOurs = median(ours);
     out.step = median(stepMs);
+    out.stepCpu = median(stepCpuMs);
     out.standings = median(standingsMs);
     return out;
 }
@@ -623,8 +627,9 @@ int main(int argc, char** argv)
     const BigFleet big = bigFleet(std::max(1, loads / 2), steps);
     std::printf("big race load: marivo median %.1f ms, plain C median %.1f ms\n", big.loadOurs,
                 big.loadPlain);
-    std::printf("big race replay step, three-hour tails: median %.2f ms over %d steps\n",
-                big.step, steps);
+    std::printf("big race replay step, three-hour tails: median %.2f ms over %d steps "
+                "(thread CPU %.2f ms)\n",
+                big.step, steps, big.stepCpu);
     std::printf("standings of %d boats after a replay step: median %.3f ms\n",
                 racefixture::kBigRace.boats, big.standings);
     double startupMs = 0.0;
@@ -643,7 +648,7 @@ int main(int argc, char** argv)
     std::printf("big_load_ratio=%.2f goal=2\n",
                 big.loadPlain > 0 ? big.loadOurs / big.loadPlain : 0.0);
     std::printf("standings_ms=%.3f goal=1\n", big.standings);
-    std::printf("startup_ratio=%.2f goal=3\n", startup);
+    std::printf("startup_ratio=%.2f goal=2\n", startup);
     if (extras) {
         std::printf("video_fps=%.1f goal=50\n", fps);
         std::printf("charts_ms=%.0f goal=1000\n", charts);

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QPixmap>
 #include <algorithm>
 
 int nowSeconds()
@@ -265,7 +264,6 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
 
 int Regatta::loadShipsDB(int event)
 {
-    const QPixmap strip(QStringLiteral("sprites/shipstrip.png"), "png");
     QString currentClass;
     QList<Ship*> pending;
     int group = 0;
@@ -287,7 +285,6 @@ int Regatta::loadShipsDB(int event)
         ship->completeTrack = false;
         ship->tailSeconds = m_tailSeconds;
         ship->hasFixes = false;
-        ship->strip = strip;
         ships.append(ship);
         if (ship->klasse != currentClass) {
             if (!pending.isEmpty()) {

@@ -13,7 +13,3 @@ using ShipRank = std::function<int(const Ship*)>;
 
 // Boxes in the order of their claim: each is kept unless it overlaps one kept before it.
 QVector<bool> keepLabels(const QVector<QRectF>& boxes);
-
-// Decides which labels of the drawn boats show: the hovered boat first, then the
-// followed one, then by rank (fleet order where the rank ties or is missing).
-void layOutLabels(const QList<Ship*>& fleet, const ShipRank& rank);

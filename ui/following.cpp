@@ -3,6 +3,7 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
+#include "ui/fleetlayer.h"
 #include "ui/iconselector.h"
 #include "ui/karte.h"
 #include "ui/replay.h"
@@ -12,9 +13,11 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-Following::Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent)
+Following::Following(Karte* karte, const FleetLayer* fleet, IconSelector* fleetList,
+                     const Replay* replay, QObject* parent)
     : QObject(parent)
     , m_karte(karte)
+    , m_fleet(fleet)
     , m_fleetList(fleetList)
     , m_replay(replay)
 {
@@ -57,9 +60,9 @@ void Following::storeFollow(Ship* ship)
 
 void Following::selectFleetRow(Ship* ship)
 {
-    if (!ship || !ship->treeIndex.isValid())
+    const QModelIndex first = ship ? m_fleetList->rowOf(ship->id) : QModelIndex();
+    if (!first.isValid())
         return;
-    const QModelIndex first = ship->treeIndex;
     const QModelIndex last = first.sibling(first.row(), m_fleetList->model->columnCount() - 1);
     m_fleetList->view->selectionModel()->select(QItemSelection(first, last),
                                                  QItemSelectionModel::SelectCurrent);
@@ -110,11 +113,7 @@ void Following::followShipAt(int x, int y)
 {
     if (!m_regatta || m_regatta->ships.isEmpty())
         return;
-    for (Ship* ship : std::as_const(m_regatta->ships)) {
-        const QPoint p = ship->pixelPos;
-        if (ship->fixCount <= 0 || !ship->show || p.x() < x - 10 || p.x() > x + 9
-            || p.y() < y - 10 || p.y() > y + 9)
-            continue;
+    if (Ship* ship = m_fleet->boatAt(QPoint(x, y))) {
         if (ship->follow) {
             ship->follow = false;
         } else {
@@ -128,7 +127,6 @@ void Following::followShipAt(int x, int y)
         }
         m_karte->invalidate();
         storeFollow(ship);
-        return;
     }
 }
 

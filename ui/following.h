@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+class FleetLayer;
 class IconSelector;
 class Karte;
 class Replay;
@@ -16,7 +17,8 @@ class TreeShipItem;
 class Following : public QObject {
     Q_OBJECT
 public:
-    Following(Karte* karte, IconSelector* fleetList, const Replay* replay, QObject* parent = nullptr);
+    Following(Karte* karte, const FleetLayer* fleet, IconSelector* fleetList, const Replay* replay,
+              QObject* parent = nullptr);
 
     void setRegatta(Regatta* race) { m_regatta = race; }
 
@@ -42,6 +44,7 @@ private:
     void storeFollow(Ship* ship);
 
     Karte* m_karte = nullptr;
+    const FleetLayer* m_fleet = nullptr;
     IconSelector* m_fleetList = nullptr;
     const Replay* m_replay = nullptr;
     QPointer<Regatta> m_regatta;

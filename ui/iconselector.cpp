@@ -38,6 +38,7 @@ IconSelector::IconSelector(QWidget* parent) : QDialog(parent)
 void IconSelector::clearFleet()
 {
     model->removeRows(0, model->rowCount());
+    m_rows.clear();
 }
 
 void IconSelector::addClassGroup(const QString& className, const QList<Ship*>& boats, int row)
@@ -48,7 +49,7 @@ void IconSelector::addClassGroup(const QString& className, const QList<Ship*>& b
 
     for (Ship* boat : boats) {
         TreeShipItem* boatItem = addShipRow(boat, classItem);
-        boat->treeIndex = QPersistentModelIndex(boatItem->index());
+        m_rows.insert(boat->id, QPersistentModelIndex(boatItem->index()));
     }
     view->setFirstColumnSpanned(row, QModelIndex(), true);
 }

@@ -3,8 +3,10 @@
 #include "ui/treeshipitem.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPersistentModelIndex>
 
 class QTreeView;
 class Ship;
@@ -21,6 +23,8 @@ public:
     TreeShipItem* addShipRow(Ship* boat, TreeShipItem* classItem);
     // Expands the tree and fits columns 0 and 1 after a load.
     void finishLoading();
+    // The boat's row (column 0); invalid for a boat the list does not hold.
+    QModelIndex rowOf(int shipId) const { return m_rows.value(shipId); }
 
     QTreeView* view = nullptr;
     TreeViewModel* model = nullptr;
@@ -39,4 +43,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QHash<int, QPersistentModelIndex> m_rows; // by boat id
 };

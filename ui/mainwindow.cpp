@@ -15,6 +15,7 @@
 #include "store/safefile.h"
 #include "ui/choosers.h"
 #include "ui/fleetfit.h"
+#include "ui/fleetlayer.h"
 #include "ui/fleetsearch.h"
 #include "ui/freshnesslabel.h"
 #include "ui/raceeditor.h"
@@ -108,6 +109,8 @@ MainWindow::MainWindow(QWidget* parent)
     // every boat moves on every replay step and clicks are the view's, so an index only costs
     m_scheme->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_scheme->setSceneRect(0, 0, 1000, 1000);
+    m_fleetLayer = new FleetLayer;
+    m_scheme->addItem(m_fleetLayer);
     m_karte = new Karte(m_scheme, this);
     m_karte->centerOn(0, 0);
     m_karte->latitude = 42.986766;
@@ -146,7 +149,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_polling = new Polling(m_client, this);
     m_replay = new Replay(m_karte, this);
-    m_following = new Following(m_karte, m_iconSelector, m_replay, this);
+    m_following = new Following(m_karte, m_fleetLayer, m_iconSelector, m_replay, this);
 
     auto* layout = new QVBoxLayout;
     layout->addWidget(m_splitter);
@@ -210,16 +213,19 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // boats and gates are scene items owned by the race model; detach them before the scene goes
+    // gates are scene items owned by the race model; detach them before the scene goes
     if (m_scheme) {
-        for (QGraphicsItem* item : m_scheme->items())
-            m_scheme->removeItem(item);
+        for (QGraphicsItem* item : m_scheme->items()) {
+            if (item != m_fleetLayer)
+                m_scheme->removeItem(item);
+        }
     }
 }
 
 void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
 {
     m_regatta = race;
+    m_fleetLayer->setRegatta(race);
     m_polling->setRegatta(race);
     m_replay->setRegatta(race);
     m_following->setRegatta(race);
@@ -276,10 +282,6 @@ void MainWindow::showGates(const QList<GateItem*>& gates)
 
 void MainWindow::showShips(int minimum, int maximum)
 {
-    for (Ship* ship : std::as_const(m_regatta->ships)) {
-        if (ship->hasFixes && ship->scene() != m_scheme)
-            m_scheme->addItem(ship);
-    }
     m_replay->setTimeRange(minimum, maximum);
     m_replay->setUhrzeit(maximum);
     m_replay->timeSlider()->setValue(maximum);
@@ -522,8 +524,7 @@ void MainWindow::placeShips()
 {
     if (!m_regatta)
         return;
-    for (Ship* ship : std::as_const(m_regatta->ships))
-        ship->placeOnMap(m_karte);
+    m_fleetLayer->place(m_karte, m_scheme->sceneRect().toAlignedRect());
     m_mapLabels->layOut();
 }
 
@@ -747,7 +748,7 @@ void MainWindow::buildViewParts()
 {
     m_viewMenu = new ViewMenu(m_viewMenuWidget, m_replay, m_completeTracksBox, m_karte, this);
     m_fleetFit = new FleetFit(m_karte, this);
-    m_mapLabels = new MapLabels(m_karte, this);
+    m_mapLabels = new MapLabels(m_karte, m_fleetLayer, this);
     m_fleetSearch = new FleetSearch(m_iconSelector);
     if (auto* list = qobject_cast<QVBoxLayout*>(m_iconSelector->layout()))
         list->insertWidget(0, m_fleetSearch);
@@ -787,7 +788,6 @@ void MainWindow::connectViewParts()
 {
     m_viewMenu->setRegatta(m_regatta);
     m_fleetFit->setRegatta(m_regatta);
-    m_mapLabels->setRegatta(m_regatta);
     m_fleetSearch->setRegatta(m_regatta);
     connect(m_regatta, &Regatta::fleetLoaded, m_fleetSearch, &FleetSearch::applyFilter);
     connect(m_regatta, &Regatta::updateDone, m_fleetFit, &FleetFit::updateDone);

@@ -14,6 +14,7 @@
 
 class Choosers;
 class FleetFit;
+class FleetLayer;
 class FleetSearch;
 class FreshnessLabel;
 class MapLabels;
@@ -68,6 +69,7 @@ public:
     FleetFit* fleetFit() const { return m_fleetFit; }
     FleetSearch* fleetSearch() const { return m_fleetSearch; }
     MapLabels* mapLabels() const { return m_mapLabels; }
+    FleetLayer* fleetLayer() const { return m_fleetLayer; }
     QSpinBox* staleMinutesBox() const { return m_staleMinutesBox; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
@@ -187,6 +189,7 @@ private:
     FleetFit* m_fleetFit = nullptr;
     FleetSearch* m_fleetSearch = nullptr;
     MapLabels* m_mapLabels = nullptr;
+    FleetLayer* m_fleetLayer = nullptr; // owned by the scene
     RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;

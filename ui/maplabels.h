@@ -5,8 +5,8 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 
+class FleetLayer;
 class Karte;
 class Ship;
 
@@ -15,12 +15,11 @@ class Ship;
 class MapLabels : public QObject {
     Q_OBJECT
 public:
-    explicit MapLabels(Karte* karte, QObject* parent = nullptr);
+    MapLabels(Karte* karte, FleetLayer* fleet, QObject* parent = nullptr);
 
-    void setRegatta(Regatta* race);
     // The order labels are kept in; null: the fleet list order.
     void setRank(ShipRank rank) { m_rank = std::move(rank); }
-    Ship* hoveredShip() const { return m_hovered; }
+    Ship* hoveredShip() const;
 
 public slots:
     // After the boats were placed on the map.
@@ -30,7 +29,6 @@ public slots:
 
 private:
     Karte* m_karte = nullptr;
-    QPointer<Regatta> m_regatta;
+    FleetLayer* m_fleet = nullptr;
     ShipRank m_rank;
-    Ship* m_hovered = nullptr;
 };

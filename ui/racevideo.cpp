@@ -5,6 +5,7 @@
 #include "race/gatetable.h"
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "ui/fleetlayer.h"
 #include "ui/karte.h"
 #include "ui/scheme.h"
 #include "ui/videoencoder.h"
@@ -55,8 +56,10 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     for (GateItem* gate : std::as_const(race.gates))
         m_scene->addItem(gate);
-    for (Ship* ship : std::as_const(race.ships)) {
-        m_scene->addItem(ship);
+    m_fleet = new FleetLayer;
+    m_fleet->setRegatta(&race);
+    m_scene->addItem(m_fleet);
+    for (const Ship* ship : std::as_const(race.ships)) {
         m_boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                          &ship->track });
     }
@@ -73,9 +76,11 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
 
 RaceVideo::~RaceVideo()
 {
-    // the race owns its boats and gates; the scene must not delete them
-    for (QGraphicsItem* item : m_scene->items())
-        m_scene->removeItem(item);
+    // the race owns its gates; the scene must not delete them
+    for (QGraphicsItem* item : m_scene->items()) {
+        if (item != m_fleet)
+            m_scene->removeItem(item);
+    }
     delete m_karte;
     delete m_scene;
 }
@@ -182,8 +187,9 @@ void RaceVideo::placeShips()
     // the map places once while it is being built
     if (!m_karte)
         return;
-    for (Ship* ship : std::as_const(m_race.ships))
-        ship->placeOnMap(m_karte);
+    m_fleet->place(m_karte, m_scene->sceneRect().toAlignedRect());
+    // labels give way in fleet order
+    m_fleet->layOutLabels(ShipRank());
 }
 
 QImage RaceVideo::frame(int k)

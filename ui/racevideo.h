@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class FleetLayer;
 class Karte;
 class Regatta;
 class Scheme;
@@ -26,8 +27,9 @@ struct VideoSettings {
 
 // The replay of a race drawn frame by frame as the map draws it: tiles from the cache only
 // (grey where missing), gates, boats with their tails, the clock and the leading boats of
-// each class. It takes the race's boats and gates into its own scene while it lives, so the
-// race must not be shown in another view meanwhile.
+// each class. It draws the race's boats with a fleet layer of its own and takes the race's
+// gates into its own scene while it lives, so the race must not be shown in another view
+// meanwhile.
 class RaceVideo : public MapHost {
 public:
     RaceVideo(Regatta& race, const VideoSettings& settings);
@@ -67,6 +69,7 @@ private:
     int m_frames = 0;
     qint64 m_wantedFrames = 0;
     Scheme* m_scene = nullptr;
+    FleetLayer* m_fleet = nullptr; // owned by the scene
     Karte* m_karte = nullptr;
     Standings m_standings;
     QVector<StandingsBoat> m_boats;

@@ -108,7 +108,7 @@ struct Fixture : FreshStore {
 
     QAction* raceAction(const QString& name) const { return findAction(window->raceMenu(), name); }
 
-    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme()); }
+    QList<Ship*> shipsInScene() const { return shipsOnMap(window, race); }
 
     // "ship_id/regatta_id/tstamp" of every stored fix in insertion order.
     static QStringList storedFixes()

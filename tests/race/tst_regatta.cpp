@@ -87,7 +87,7 @@ struct Fixture : RaceWindowFixture {
         window = std::make_unique<MainWindow>();
     }
 
-    QList<Ship*> shipsInScene() const { return itemsInScene<Ship>(window->scheme()); }
+    QList<Ship*> shipsInScene() const { return shipsOnMap(window.get(), race.get()); }
     QList<GateItem*> gatesInScene() const { return itemsInScene<GateItem>(window->scheme()); }
     QAction* action(QMenu* menu, const QString& text) const { return findAction(menu, text); }
 };

@@ -313,5 +313,5 @@ void TestShip::colourFromName()
         QCOMPARE(ship.color, expected);
 }
 
-QTEST_MAIN(TestShip)
+QTEST_GUILESS_MAIN(TestShip)
 #include "tst_ship.moc"

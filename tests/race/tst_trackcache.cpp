@@ -1,12 +1,13 @@
 #include "map/projection.h"
 #include "race/ship.h"
+#include "support/drawnboat.h"
 #include "race/trackcache.h"
 
-#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtTest>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -72,10 +73,10 @@ void compareAll(const TrackCache& cache, const Track& track, const MapProjection
 }
 
 // The original drawing: a path through every projected fix, duplicates included.
-QImage plainTrackImage(const Ship& ship, const MapProjection& view)
+QImage plainTrackImage(const DrawnBoat& ship, const MapProjection& view)
 {
     QPolygonF line;
-    line << QPointF(ship.pixelPos);
+    line << QPointF(ship.drawing.pixelPos);
     const Track& track = *ship.displayTrack;
     for (int i = ship.current->index - 1; i >= 0; --i) {
         const TrackFix& fix = track.fix(i);
@@ -97,7 +98,7 @@ QImage plainTrackImage(const Ship& ship, const MapProjection& view)
 }
 
 // The boat's own line stroked as a whole, into a kept image.
-void strokeInto(QImage& image, const Ship& ship)
+void strokeInto(QImage& image, const DrawnBoat& ship)
 {
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -106,22 +107,24 @@ void strokeInto(QImage& image, const Ship& ship)
     pen.setWidth(ship.follow ? 2 : 1);
     pen.setColor(ship.displayTrack->color);
     painter.setPen(pen);
-    painter.drawPath(ship.shape());
+    QPainterPath path;
+    path.addPolygon(QPolygonF(ship.drawing.trackPath));
+    painter.drawPath(path);
 }
 
-void paintInto(QImage& image, Ship& ship)
+void paintInto(QImage& image, DrawnBoat& ship)
 {
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    ship.paint(&painter, nullptr, nullptr);
+    ship.paint(&painter);
 }
 
-QImage shipImage(Ship& ship)
+QImage shipImage(DrawnBoat& ship)
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    ship.paint(&painter, nullptr, nullptr);
+    ship.paint(&painter);
     return image;
 }
 
@@ -237,10 +240,8 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
 
     // a wandering boat whose consecutive fixes often share a pixel
     std::mt19937 rng(zoom * 31 + int(metresPerFix));
-    QGraphicsScene scene(0, 0, kWidth, kHeight);
-    auto* shipItem = new Ship(1, QStringLiteral("Boot1"), QString(), QString());
-    scene.addItem(shipItem);
-    Ship& ship = *shipItem;
+    DrawnBoat ship;
+    ship.viewport = QRect(0, 0, kWidth, kHeight);
     double lat = view.latitude + startNorth;
     double lng = view.longitude;
     double heading = 0.0;
@@ -259,13 +260,13 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
     for (const int t : { 1000 + 10 * 2999 + 5, 1000 + 10 * 1500 + 3, 1000 + 10 * 7, 1000 }) {
         ship.current = ship.positionAt(t);
         ship.replayTime = t;
-        ship.placeOnMap(&view);
+        ship.place(view);
         ship.showIcon = false;
         QCOMPARE(shipImage(ship), plainTrackImage(ship, view));
 
         // every change of pixel of the plain projection is kept, in order
         QPolygonF changes;
-        changes << QPointF(ship.pixelPos);
+        changes << QPointF(ship.drawing.pixelPos);
         for (int i = ship.current->index - 1; i >= 0; --i) {
             const TrackFix& fix = ship.track.fix(i);
             const QPointF p(view.getPixelPosForCoordinates(fix.lng, fix.lat));
@@ -273,12 +274,12 @@ void TestTrackCache::trackLineDrawsTheSamePixels()
                 changes << p;
         }
         QPolygonF kept;
-        for (const QPointF p : std::as_const(ship.trackPath)) {
+        for (const QPointF p : std::as_const(ship.drawing.trackPath)) {
             if (kept.isEmpty() || p != kept.constLast())
                 kept << p;
         }
         QCOMPARE(kept, changes);
-        QVERIFY(ship.trackPath.size() <= ship.current->index + 2);
+        QVERIFY(ship.drawing.trackPath.size() <= ship.current->index + 2);
 
         view.panCentre(QPoint(123, -77));
         QVERIFY(view.computeTileWindow(kWidth, kHeight));
@@ -321,7 +322,6 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
     view.panCentre(pan);
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
 
-    QGraphicsScene scene(0, 0, kWidth, kHeight);
     auto setUp = [&](Ship& ship, int fixes) {
         ship.track = Track();
         for (int i = 0; i < fixes; ++i) {
@@ -333,8 +333,9 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
         ship.hasFixes = true;
         ship.displayTrack = &ship.track;
     };
-    auto* kept = new Ship(1, QStringLiteral("Boot1"), QString(), QString());
-    scene.addItem(kept);
+    auto keptBoat = std::make_unique<DrawnBoat>(1);
+    DrawnBoat* kept = keptBoat.get();
+    kept->viewport = QRect(0, 0, kWidth, kHeight);
     int fixes = 3000;
     setUp(*kept, fixes);
     kept->showIcon = false;
@@ -377,19 +378,17 @@ void TestTrackCache::keptLineMatchesAFreshPlacement()
         }
         kept->current = kept->positionAt(t);
         kept->replayTime = t;
-        kept->placeOnMap(&view);
+        kept->place(view);
 
-        auto* fresh = new Ship(2, QStringLiteral("Boot2"), QString(), QString());
-        scene.addItem(fresh);
-        setUp(*fresh, fixes);
-        fresh->completeTrack = kept->completeTrack;
-        fresh->current = fresh->positionAt(t);
-        fresh->replayTime = t;
-        fresh->placeOnMap(&view);
-        if (kept->trackPath != fresh->trackPath)
+        DrawnBoat fresh(2);
+        fresh.viewport = kept->viewport;
+        setUp(fresh, fixes);
+        fresh.completeTrack = kept->completeTrack;
+        fresh.current = fresh.positionAt(t);
+        fresh.replayTime = t;
+        fresh.place(view);
+        if (kept->drawing.trackPath != fresh.drawing.trackPath)
             QFAIL(qPrintable(QStringLiteral("step %1 places another line").arg(step)));
-        QCOMPARE(kept->boundingRect(), fresh->boundingRect());
-        delete fresh;
         paintInto(painted, *kept);
         strokeInto(stroked, *kept);
         if (painted != stroked)

@@ -4,11 +4,13 @@
 #include "race/regatta.h"
 #include "store/database.h"
 #include "net/trackclient.h"
+#include "ui/fleetlayer.h"
 #include "ui/following.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 #include "ui/storenotice.h"
+#include "ui/scheme.h"
 
 #include <QAction>
 #include <QDebug>
@@ -125,4 +127,16 @@ RaceWindowFixture::~RaceWindowFixture()
 void RaceWindowFixture::open(int taskId, int eventId)
 {
     race.reset(openRegatta(window.get(), taskId, eventId));
+}
+
+QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race)
+{
+    QList<Ship*> out;
+    if (itemsInScene<FleetLayer>(window->scheme()).size() != 1)
+        return out;
+    for (Ship* ship : race->ships) {
+        if (window->fleetLayer()->pixelOf(ship))
+            out << ship;
+    }
+    return out;
 }

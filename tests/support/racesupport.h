@@ -18,6 +18,7 @@ class TrackClient;
 class QAction;
 class QMenu;
 class Regatta;
+class Ship;
 
 // Map tiles come from a closed local port, so no test waits for the internet.
 void useClosedTileServer();
@@ -44,6 +45,9 @@ void dropDefaultConnection();
 // A race model over the window's tracking client, shown in the window with the race of
 // these ids activated; the caller owns it and deletes it before the window.
 Regatta* openRegatta(MainWindow* window, int taskId, int eventId);
+
+// The race's boats the window's map draws: those its fleet layer has placed.
+QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race);
 
 // The action of a menu with this text, or null.
 QAction* findAction(const QMenu* menu, const QString& text);

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "ui/iconselector.h"
 #include "net/trackclient.h"
+#include "ui/fleetlayer.h"
 #include "ui/following.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
@@ -162,10 +163,21 @@ public:
         return nullptr;
     }
 
+    // Where the map last placed boat `id`, in viewport pixels.
+    QPoint pixelOf(int id) const
+    {
+        const std::optional<QPoint> p = window->fleetLayer()->pixelOf(ship(id));
+        if (!p)
+            qFatal("fixture: boat %d is not on the map", id);
+        return *p;
+    }
+
+    QModelIndex rowIndex(int id) const { return window->iconSelector()->rowOf(id); }
+
     TreeShipItem* row(int id) const
     {
         return dynamic_cast<TreeShipItem*>(
-            window->iconSelector()->model->itemFromIndex(ship(id)->treeIndex));
+            window->iconSelector()->model->itemFromIndex(rowIndex(id)));
     }
 
     QModelIndex classRow(const QString& klasse) const

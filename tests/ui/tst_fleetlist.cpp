@@ -166,13 +166,13 @@ void TestFleetList::buildsClassAndBoatRows()
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr."));
     QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Skipper"));
 
-    // every boat knows its row until the list is cleared
-    QCOMPARE(QModelIndex(m_boats.at(1)->treeIndex), boat);
-    QCOMPARE(m_boats.at(3)->treeIndex.parent().row(), 1);
+    // the panel knows every boat's row until the list is cleared
+    QCOMPARE(m_panel->rowOf(m_boats.at(1)->id), boat);
+    QCOMPARE(m_panel->rowOf(m_boats.at(3)->id).parent().row(), 1);
     m_panel->clearFleet();
     QCOMPARE(model->rowCount(), 0);
     for (const Ship* ship : std::as_const(m_boats))
-        QVERIFY(!ship->treeIndex.isValid());
+        QVERIFY(!m_panel->rowOf(ship->id).isValid());
 }
 
 void TestFleetList::classCheckReachesBoatsFirst()

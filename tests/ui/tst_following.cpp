@@ -70,7 +70,7 @@ void openFleetList(RaceFixture& f)
 void clickRow(RaceFixture& f, int shipId)
 {
     QTreeView* view = f.window->iconSelector()->view;
-    const QModelIndex team = f.ship(shipId)->treeIndex.sibling(f.ship(shipId)->treeIndex.row(), 1);
+    const QModelIndex team = f.rowIndex(shipId).sibling(f.rowIndex(shipId).row(), 1);
     const QRect cell = view->visualRect(team);
     QVERIFY(!cell.isEmpty());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -177,14 +177,14 @@ void TestFollowing::uncheckingFollowedBoatHidesIt()
     f.start();
 
     TreeViewModel* model = f.window->iconSelector()->model;
-    QVERIFY(model->setData(f.ship(1)->treeIndex, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model->setData(f.rowIndex(1), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(!f.ship(1)->show);
     verifyFollowedInMemory(f, 0);
     QCOMPARE(RaceFixture::stored(1, "show"), QStringLiteral("false"));
     verifyStoredFollow(0);
 
     // checking it again shows it without following it
-    QVERIFY(model->setData(f.ship(1)->treeIndex, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(model->setData(f.rowIndex(1), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(f.ship(1)->show);
     QCOMPARE(RaceFixture::stored(1, "show"), QStringLiteral("true"));
     verifyStoredFollow(0);
@@ -271,7 +271,7 @@ void TestFollowing::mapClickBox()
     addFleet(f, 0);
     f.start();
 
-    f.clickMap(f.ship(3)->pixelPos + offset);
+    f.clickMap(f.pixelOf(3) + offset);
     verifyFollowedInMemory(f, hit ? 3 : 0);
     verifyStoredFollow(hit ? 3 : 0);
     if (hit) {
@@ -300,9 +300,9 @@ void TestFollowing::mapClickTakesFleetOrder()
     f.addBoat({ 7, "A", "1", "#ff0000", firstShown, false, here });
     f.start();
     QCOMPARE(f.regatta->ships.first()->id, 7);
-    QCOMPARE(f.ship(5)->pixelPos, f.ship(7)->pixelPos);
+    QCOMPARE(f.pixelOf(5), f.pixelOf(7));
 
-    f.clickMap(f.ship(5)->pixelPos);
+    f.clickMap(f.pixelOf(5));
     QVERIFY(f.ship(expected)->follow);
     QCOMPARE(RaceFixture::stored(expected, "follow"), QStringLiteral("true"));
     const int other = expected == 7 ? 5 : 7;
@@ -316,7 +316,7 @@ void TestFollowing::mapClickOnFollowedBoatEndsFollowing()
     addFleet(f, 2);
     f.start();
 
-    f.clickMap(f.ship(2)->pixelPos);
+    f.clickMap(f.pixelOf(2));
     verifyFollowedInMemory(f, 0);
     verifyStoredFollow(0);
 }

@@ -96,7 +96,14 @@ void TestLookBack::videoFromMenu()
     QVERIFY(action);
     const QString path = f.dir.filePath(QStringLiteral("regatta.mp4"));
     const int boxesBefore = f.recorder.messages.size();
-    const int boatsOnMap = int(itemsInScene<Ship>(f.window->karte()->scene()).size());
+    const auto boatsOnMap = [&f] {
+        int placed = 0;
+        for (const Ship* ship : std::as_const(f.regatta->ships))
+            placed += f.window->fleetLayer()->pixelOf(ship) ? 1 : 0;
+        return itemsInScene<FleetLayer>(f.window->karte()->scene()).size() == 1 ? placed : -1;
+    };
+    const int boatsBefore = boatsOnMap();
+    QVERIFY(boatsBefore > 0);
 
     // the settings are asked first, over the race's first to last fix
     QList<QPair<int, int>> asked;
@@ -126,7 +133,7 @@ void TestLookBack::videoFromMenu()
     QCOMPARE(file.read(8).mid(4), QByteArray("ftyp"));
     QCOMPARE(f.recorder.messages.size(), boxesBefore);
     // the export drew its own copy of the race; the window's map keeps its boats
-    QCOMPARE(int(itemsInScene<Ship>(f.window->karte()->scene()).size()), boatsOnMap);
+    QCOMPARE(boatsOnMap(), boatsBefore);
 
     f.window->setVideoPathChooser([&f] { return f.dir.filePath(QStringLiteral("nix/da.mp4")); });
     action->trigger();

@@ -306,10 +306,10 @@ void TestReplay::frameShowsMapBeforeBoatsMove()
     const int t1 = kT0 + 1000;
     const int t2 = kT0 + 2000;
     w.replay()->setUhrzeit(t1);
-    const QPoint p1 = f.ship(1)->pixelPos;
+    const QPoint p1 = f.pixelOf(1);
     w.replay()->captureOnOff();
     w.replay()->setUhrzeit(t2);
-    const QPoint p2 = f.ship(1)->pixelPos;
+    const QPoint p2 = f.pixelOf(1);
     QVERIFY2((p2 - p1).manhattanLength() > 60, "boat 1 must move well away");
 
     // inside the boat's picture, off its track line

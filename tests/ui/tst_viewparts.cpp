@@ -57,7 +57,8 @@ struct ManualClock {
 bool inView(const MainWindow& w, const Ship* ship)
 {
     const QRect view = w.karte()->viewport()->rect();
-    return view.contains(ship->pixelPos);
+    const std::optional<QPoint> p = w.fleetLayer()->pixelOf(ship);
+    return p && view.contains(*p);
 }
 
 } // namespace
@@ -241,7 +242,7 @@ void TestViewParts::searchFiltersTheList()
     FleetSearch* search = f.window->fleetSearch();
     QTreeView* view = f.window->iconSelector()->view;
     const auto hidden = [&](int id) {
-        const QModelIndex row = f.ship(id)->treeIndex;
+        const QModelIndex row = f.rowIndex(id);
         return view->isRowHidden(row.row(), row.parent());
     };
 
@@ -390,7 +391,7 @@ void TestViewParts::staleBoatMarked()
     replay->timeSlider()->setValue(kT0 + 3000 + 3601);
     QVERIFY(f.ship(3)->fixAge.stale);
     QVERIFY(!f.ship(1)->fixAge.stale);
-    QCOMPARE(f.ship(3)->labelText(), QStringLiteral("vor 1 h"));
+    QCOMPARE(f.window->fleetLayer()->drawing(f.ship(3))->labelText(*f.ship(3)), QStringLiteral("vor 1 h"));
 
     // the threshold is a setting
     f.window->staleMinutesBox()->setValue(120);
@@ -406,14 +407,16 @@ void TestViewParts::hoveredBoatShowsItsName()
     f.start();
     MainWindow& w = *f.window;
     Ship* boat = f.ship(2);
-    f.sendMouse(QEvent::MouseMove, boat->pixelPos + QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    const BoatDrawing* drawn = w.fleetLayer()->drawing(boat);
+    QVERIFY(drawn);
+    f.sendMouse(QEvent::MouseMove, f.pixelOf(2) + QPoint(3, 3), Qt::NoButton, Qt::NoButton);
     QCOMPARE(w.mapLabels()->hoveredShip(), boat);
-    QVERIFY(boat->labelText().startsWith(QStringLiteral("Boot 2")));
-    QVERIFY(boat->labelShown || boat->hovered);
+    QVERIFY(drawn->labelText(*boat).startsWith(QStringLiteral("Boot 2")));
+    QVERIFY(drawn->labelShown && drawn->hovered);
 
     f.sendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
-    QVERIFY(!boat->hovered);
-    QVERIFY(!boat->labelText().startsWith(QStringLiteral("Boot 2")));
+    QVERIFY(!drawn->hovered);
+    QVERIFY(!drawn->labelText(*boat).startsWith(QStringLiteral("Boot 2")));
 }
 
 int main(int argc, char** argv)

@@ -1,10 +1,10 @@
-// Ship's track line in viewport pixels: the walk over the displayed fixes, the older part
+// A boat's track line in viewport pixels: the walk over the displayed fixes, the older part
 // kept between placements with the complete track, and the joining of lines with tails.
-#include "race/ship.h"
+#include "ui/boatdrawing.h"
 
 #include "map/projection.h"
+#include "race/ship.h"
 
-#include <QGraphicsScene>
 #include <algorithm>
 #include <climits>
 
@@ -16,51 +16,13 @@ constexpr int kSpliceSpan = 64;
 
 } // namespace
 
-namespace {
-
-struct Extent {
-    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-    bool empty = true;
-
-    void add(const QPoint* p, qsizetype n)
-    {
-        if (n <= 0)
-            return;
-        // in whole pixels first: a tail is hundreds of points, walked on every step
-        int x0 = p[0].x(), y0 = p[0].y(), x1 = x0, y1 = y0;
-        for (qsizetype i = 1; i < n; ++i) {
-            x0 = std::min(x0, p[i].x());
-            x1 = std::max(x1, p[i].x());
-            y0 = std::min(y0, p[i].y());
-            y1 = std::max(y1, p[i].y());
-        }
-        add(x0, y0, x1, y1);
-    }
-    void add(double x0, double y0, double x1, double y1)
-    {
-        if (empty) {
-            minX = x0, minY = y0, maxX = x1, maxY = y1;
-            empty = false;
-            return;
-        }
-        minX = std::min(minX, x0);
-        minY = std::min(minY, y0);
-        maxX = std::max(maxX, x1);
-        maxY = std::max(maxY, y1);
-    }
-    // as QPolygonF::boundingRect gives it
-    QRectF rect() const { return QRectF(minX, minY, maxX - minX, maxY - minY); }
-};
-
-} // namespace
-
-QRectF Ship::placeTrack(const MapProjection* view)
+void BoatDrawing::placeTrack(const Ship& ship, const MapProjection* view, const QRect& viewport)
 {
-    const Track& trk = *displayTrack;
-    const int limit = replayTime - tailSeconds;
-    const int newest = std::min(current->index, trk.size()) - 1;
+    const Track& trk = *ship.displayTrack;
+    const bool completeTrack = ship.completeTrack;
+    const int limit = ship.replayTime - ship.tailSeconds;
+    const int newest = std::min(ship.current->index, trk.size()) - 1;
     m_trackCache.update(trk, *view, newest + 1);
-    const QRect viewport = scene() ? scene()->sceneRect().toAlignedRect() : QRect();
 
     LineKey key;
     key.track = &trk;
@@ -172,12 +134,6 @@ QRectF Ship::placeTrack(const MapProjection* view)
         m_tails.valid = false;
     }
 
-    const auto keepExtent = [&older](const Extent& tail) {
-        if (!tail.empty)
-            older.minX = tail.minX, older.minY = tail.minY, older.maxX = tail.maxX,
-            older.maxY = tail.maxY;
-    };
-
     if (spliced) {
         // swap the old head in front of the kept tail for the new one
         const qsizetype headSize = m_head.size();
@@ -186,18 +142,10 @@ QRectF Ship::placeTrack(const MapProjection* view)
         else
             trackPath.insert(0, headSize - older.start, QPoint());
         std::copy(m_head.cbegin(), m_head.cend(), trackPath.begin());
-        // the new anchor's tail: the head beyond it and the old tail
-        Extent tail;
-        tail.add(m_head.constData() + anchorEnd, headSize - anchorEnd);
-        if (older.start < older.key.pathSize)
-            tail.add(older.minX, older.minY, older.maxX, older.maxY);
         older.anchor = anchor;
         older.start = anchorEnd;
         older.key.pathSize = trackPath.size();
-        keepExtent(tail);
-        Extent all = tail;
-        all.add(m_head.constData(), anchorEnd);
-        return all.rect();
+        return;
     }
     if (spliceAt >= 0) {
         // not expected: the walk missed the anchor, and m_head holds the whole line
@@ -207,20 +155,14 @@ QRectF Ship::placeTrack(const MapProjection* view)
     older.anchor = -1;
     m_carryPrevious = m_lineVersion;
     ++m_lineVersion; // the line was built anew
-    Extent tail;
     if (completeTrack && anchor >= 0) {
-        tail.add(trackPath.constData() + anchorEnd, trackPath.size() - anchorEnd);
         older.anchor = anchor;
         older.start = anchorEnd;
         older.key = key;
         older.key.pathSize = trackPath.size();
-        keepExtent(tail);
     }
     m_tails.key = key;
     m_tails.key.pathSize = trackPath.size();
-    Extent all = tail;
-    all.add(trackPath.constData(), completeTrack && anchor >= 0 ? anchorEnd : trackPath.size());
-    return all.rect();
 }
 
 // The new head in m_head (with its fixes in m_pointFixes) ends with the point the previous
@@ -229,7 +171,7 @@ QRectF Ship::placeTrack(const MapProjection* view)
 // repeat of its pixel, as the walk ends a line. (A repeat point at the cut already is one:
 // its run's oldest fix is the lowest.) The line is changed where it is, at its two ends: the
 // middle, most of it, stays in place.
-void Ship::joinTails(int joinAt, int lowest)
+void BoatDrawing::joinTails(int joinAt, int lowest)
 {
     int end = int(m_oldFixes.size()) - 1;
     while (end > joinAt && m_oldFixes[end] < lowest)

@@ -1,6 +1,8 @@
 #include "map/projection.h"
 #include "race/hulltint.h"
 #include "race/ship.h"
+#include "support/drawnboat.h"
+#include "ui/boatdrawing.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -10,39 +12,6 @@ namespace {
 constexpr int kStripCells = 360;
 const QColor kBoatColour(20, 40, 200);
 const QColor kTrackColour(0, 160, 0);
-
-// A projection whose tile (tx, ty) has its top-left corner at viewport pixel (272, 172).
-struct TestView {
-    MapProjection projection;
-    int tx = 0;
-    int ty = 0;
-
-    TestView()
-    {
-        projection.setZoom(10);
-        const QPointF tile = projection.tileForCoordinate(43.0, 16.0);
-        tx = static_cast<int>(tile.x());
-        ty = static_cast<int>(tile.y());
-        projection.tilesRect = QRect(tx, ty, 4, 3);
-        projection.offset = QPoint(272, 172);
-    }
-
-    // The centre of viewport pixel (x, y); exact for pixels of that tile.
-    TrackFix at(int x, int y, int time) const
-    {
-        const TileBounds b = projection.tileBounds(tx, ty);
-        TrackFix f;
-        f.lng = b.left + (x - 272 + 0.5) * (b.right - b.left) / kTileSize;
-        f.lat = b.top + (y - 172 + 0.5) * (b.bottom - b.top) / kTileSize;
-        f.time = time;
-        return f;
-    }
-
-    QPoint pixel(const TrackFix& f) const
-    {
-        return projection.getPixelPosForCoordinates(f.lng, f.lat);
-    }
-};
 
 // Every cell opaque; the tint then fills the whole picture.
 QPixmap solidStrip()
@@ -85,6 +54,13 @@ QImage paintedHull(const QPixmap& strip, int cell, const QColor& colour)
     return picture;
 }
 
+using Boat = DrawnBoat;
+
+void place(Boat& ship, const MapProjection& projection)
+{
+    ship.place(projection);
+}
+
 void loadFixes(Ship& ship, const QList<TrackFix>& fixes)
 {
     for (const TrackFix& f : fixes)
@@ -96,19 +72,19 @@ void loadFixes(Ship& ship, const QList<TrackFix>& fixes)
     ship.color = kBoatColour;
 }
 
-void replayTo(Ship& ship, int time, const MapProjection& projection)
+void replayTo(Boat& ship, int time, const MapProjection& projection)
 {
     ship.current = ship.positionAt(time);
     ship.replayTime = time;
-    ship.placeOnMap(&projection);
+    place(ship, projection);
 }
 
-QImage render(Ship& ship)
+QImage render(Boat& ship)
 {
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    ship.paint(&painter, nullptr, nullptr);
+    ship.paint(&painter);
     painter.end();
     return image;
 }
@@ -133,7 +109,7 @@ bool isRed(const QColor& c)
 
 } // namespace
 
-class TestShipItem : public QObject {
+class TestBoatDrawing : public QObject {
     Q_OBJECT
 private slots:
     void drawsPictureLabelAndCircle_data();
@@ -148,7 +124,7 @@ private slots:
     void tintMatchesThePainter();
 };
 
-void TestShipItem::drawsPictureLabelAndCircle_data()
+void TestBoatDrawing::drawsPictureLabelAndCircle_data()
 {
     QTest::addColumn<bool>("follow");
     QTest::addColumn<int>("lineWidth");
@@ -157,20 +133,20 @@ void TestShipItem::drawsPictureLabelAndCircle_data()
     QTest::newRow("followed") << true << 2;
 }
 
-void TestShipItem::drawsPictureLabelAndCircle()
+void TestBoatDrawing::drawsPictureLabelAndCircle()
 {
     QFETCH(bool, follow);
     QFETCH(int, lineWidth);
 
-    const TestView view;
-    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    const PixelView view;
+    Boat ship;
     ship.strip = solidStrip();
     // arriving from the west at (400, 300)
     loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
     ship.follow = follow;
     replayTo(ship, 2000, view.projection);
     ship.speed = 3.6024;
-    QCOMPARE(ship.pixelPos, QPoint(400, 300));
+    QCOMPARE(ship.drawing.pixelPos, QPoint(400, 300));
 
     const QImage image = render(ship);
 
@@ -207,13 +183,9 @@ void TestShipItem::drawsPictureLabelAndCircle()
     const QRect labelArea(300, 200, 200, 84);
     if (!follow)
         QCOMPARE(image.copy(labelArea), label.copy(labelArea));
-
-    // partial repaints must reach everything the boat draws
-    const QRect drawn = boxOf(image, [](const QColor& c) { return c.alpha() > 0; });
-    QVERIFY(ship.boundingRect().contains(QRectF(drawn)));
 }
 
-void TestShipItem::courseSelectsCell_data()
+void TestBoatDrawing::courseSelectsCell_data()
 {
     QTest::addColumn<double>("course");
     QTest::addColumn<QPoint>("opaquePixel"); // (-1, -1): picture fully transparent
@@ -226,21 +198,21 @@ void TestShipItem::courseSelectsCell_data()
     QTest::newRow("-1.5 has no cell") << -1.5 << QPoint(-1, -1);
 }
 
-void TestShipItem::courseSelectsCell()
+void TestBoatDrawing::courseSelectsCell()
 {
     QFETCH(double, course);
     QFETCH(QPoint, opaquePixel);
 
-    const TestView view;
-    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    const PixelView view;
+    Boat ship;
     ship.strip = markedStrip();
     loadFixes(ship, { view.at(400, 300, 1000) });
     TrackFix position = ship.track.fix(0);
     position.course = course;
     ship.current = position;
-    ship.placeOnMap(&view.projection);
+    place(ship, view.projection);
 
-    const QImage picture = ship.icon.toImage();
+    const QImage picture = ship.drawing.icon.toImage();
     QCOMPARE(picture.size(), QSize(32, 32));
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -250,7 +222,7 @@ void TestShipItem::courseSelectsCell()
     }
 }
 
-void TestShipItem::trackLine_data()
+void TestBoatDrawing::trackLine_data()
 {
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<int>("replayTime");
@@ -290,7 +262,7 @@ void TestShipItem::trackLine_data()
                                             << 0;
 }
 
-void TestShipItem::trackLine()
+void TestBoatDrawing::trackLine()
 {
     QFETCH(QList<int>, times);
     QFETCH(int, replayTime);
@@ -298,12 +270,12 @@ void TestShipItem::trackLine()
     QFETCH(QList<int>, fixesDrawn);
     QFETCH(int, tailSeconds);
 
-    const TestView view;
+    const PixelView view;
     QList<TrackFix> fixes;
     for (int i = 0; i < times.size(); ++i)
         fixes << view.at(300 + 12 * i, 250 + 7 * (i % 3), times.at(i));
 
-    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    Boat ship;
     loadFixes(ship, fixes);
     ship.completeTrack = completeTrack;
     ship.tailSeconds = tailSeconds;
@@ -311,28 +283,28 @@ void TestShipItem::trackLine()
 
     QPolygon expected;
     if (completeTrack || tailSeconds > 0)
-        expected << ship.pixelPos;
+        expected << ship.drawing.pixelPos;
     for (int i : fixesDrawn)
         expected << view.pixel(fixes.at(i));
-    QCOMPARE(ship.trackPath, expected);
+    QCOMPARE(ship.drawing.trackPath, expected);
 
     // the tail follows a change of length at the next placement
     ship.tailSeconds = kDefaultTailSeconds;
     replayTo(ship, replayTime, view.projection);
     if (!completeTrack && tailSeconds == 0)
-        QVERIFY(ship.trackPath.size() > 1);
+        QVERIFY(ship.drawing.trackPath.size() > 1);
 }
 
-void TestShipItem::staleBoatIsHollowWithItsAge()
+void TestBoatDrawing::staleBoatIsHollowWithItsAge()
 {
-    const TestView view;
-    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    const PixelView view;
+    Boat ship;
     ship.strip = solidStrip();
     loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
     ship.fixAge = fixAgeAt(ship.track, 2000 + 3 * 3600 + 20 * 60, kDefaultStaleSeconds);
     QVERIFY(ship.fixAge.stale);
     replayTo(ship, 2000 + 3 * 3600 + 20 * 60, view.projection);
-    QCOMPARE(ship.labelText(), QStringLiteral("vor 3 h 20 min"));
+    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("vor 3 h 20 min"));
 
     const QImage image = render(ship);
     // the rim in the boat's colour, the middle open (off row 300, where the track runs)
@@ -347,25 +319,25 @@ void TestShipItem::staleBoatIsHollowWithItsAge()
     replayTo(ship, 2000 + 3600, view.projection);
     QCOMPARE(render(ship).pixelColor(395, 292), kBoatColour);
     // standing at its newest fix, the boat shows the speed of the leg that ended there
-    QCOMPARE(ship.labelText(), QStringLiteral("43.5"));
+    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("43.5"));
 }
 
-void TestShipItem::hiddenBoatIsPlacedButNotDrawn()
+void TestBoatDrawing::hiddenBoatIsPlacedButNotDrawn()
 {
-    const TestView view;
-    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    const PixelView view;
+    Boat ship;
     ship.strip = solidStrip();
     loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
     ship.show = false;
     replayTo(ship, 2000, view.projection);
 
-    QCOMPARE(ship.pixelPos, QPoint(400, 300));
-    QCOMPARE(ship.trackPath.size(), 2);
+    QCOMPARE(ship.drawing.pixelPos, QPoint(400, 300));
+    QCOMPARE(ship.drawing.trackPath.size(), 2);
     const QImage image = render(ship);
     QVERIFY(boxOf(image, [](const QColor& c) { return c.alpha() > 0; }).isNull());
 }
 
-void TestShipItem::tintMatchesThePainter_data()
+void TestBoatDrawing::tintMatchesThePainter_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::newRow("blue") << kBoatColour;
@@ -376,7 +348,7 @@ void TestShipItem::tintMatchesThePainter_data()
     QTest::newRow("translucent") << QColor(200, 30, 90, 128);
 }
 
-void TestShipItem::tintMatchesThePainter()
+void TestBoatDrawing::tintMatchesThePainter()
 {
     QFETCH(QColor, colour);
     const QString dataDir = qEnvironmentVariable("MARIVO_SOURCE_DIR") + QStringLiteral("/data");
@@ -392,5 +364,5 @@ void TestShipItem::tintMatchesThePainter()
     }
 }
 
-QTEST_MAIN(TestShipItem)
-#include "tst_shipitem.moc"
+QTEST_MAIN(TestBoatDrawing)
+#include "tst_boatdrawing.moc"

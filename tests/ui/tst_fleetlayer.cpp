@@ -1,0 +1,322 @@
+#include "support/drawnboat.h"
+#include "support/racesupport.h"
+
+#include "race/regatta.h"
+#include "race/shiplabels.h"
+#include "ui/fleetlayer.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QRect kViewport(0, 0, 800, 600);
+
+// A race of boats standing at viewport pixels of a PixelView, drawn by a layer.
+struct Fleet {
+    FreshStore store;
+    PixelView view;
+    std::unique_ptr<Regatta> race = std::make_unique<Regatta>(nullptr, 1, 1);
+    FleetLayer layer;
+
+    Fleet() { layer.setRegatta(race.get()); }
+
+    Ship* add(int id, QPoint at, const QColor& colour = QColor(20, 40, 200))
+    {
+        auto* ship = new Ship(id, QStringLiteral("Boot %1").arg(id), QString(), QString());
+        const TrackFix fix = view.at(at.x(), at.y(), 1000);
+        ship->track.addFix(fix.time, fix.lat, fix.lng, 0.0);
+        ship->displayTrack = &ship->track;
+        ship->fixCount = 1;
+        ship->hasFixes = true;
+        ship->color = colour;
+        ship->speed = 6.5;
+        ship->current = ship->positionAt(1000);
+        ship->replayTime = 1000;
+        race->ships.append(ship);
+        return ship;
+    }
+
+    Ship* at(int i) const { return race->ships.at(i); }
+    bool labelShown(int i) const { return layer.drawing(at(i))->labelShown; }
+    QRectF labelRect(int i) const { return layer.drawing(at(i))->labelRect(*at(i)); }
+
+    void place() { layer.place(&view.projection, kViewport); }
+
+    QImage render()
+    {
+        QImage image(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layer.paint(&painter, nullptr, nullptr);
+        return image;
+    }
+};
+
+// Every cell opaque, so a picture covers its whole 32 x 32 box in the boat's colour.
+QPixmap solidStrip()
+{
+    QImage strip(32 * 360, 32, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::white);
+    return QPixmap::fromImage(strip);
+}
+
+} // namespace
+
+class TestFleetLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pileAtAGate_data();
+    void pileAtAGate();
+    void noTwoShownLabelsOverlap();
+    void pointerAndClickPickABoat_data();
+    void pointerAndClickPickABoat();
+    void laterBoatsOverEarlierAndOverGates();
+    void drawsAsTheBoatsOnTheirOwn();
+    void clearedFleetIsForgotten_data();
+    void clearedFleetIsForgotten();
+};
+
+void TestFleetLayer::pileAtAGate_data()
+{
+    QTest::addColumn<int>("followed"); // index, -1 none
+    QTest::addColumn<int>("hovered");
+    QTest::addColumn<bool>("rankReversed");
+    QTest::addColumn<int>("shown"); // the one label of the pile
+
+    QTest::newRow("fleet order: the first boat") << -1 << -1 << false << 0;
+    QTest::newRow("the followed boat first") << 3 << -1 << false << 3;
+    QTest::newRow("a rank hook decides") << -1 << -1 << true << 5;
+    QTest::newRow("the hovered boat before the followed one") << 3 << 4 << false << 4;
+}
+
+void TestFleetLayer::pileAtAGate()
+{
+    QFETCH(int, followed);
+    QFETCH(int, hovered);
+    QFETCH(bool, rankReversed);
+    QFETCH(int, shown);
+
+    // six boats rounding a gate within a few pixels of each other, and one far away
+    Fleet f;
+    for (int i = 0; i < 6; ++i)
+        f.add(i + 1, QPoint(400 + 3 * i, 300 + 2 * (i % 2)));
+    f.add(7, QPoint(100, 100));
+    if (followed >= 0)
+        f.at(followed)->follow = true;
+    f.place();
+    if (hovered >= 0)
+        f.layer.setHovered(f.at(hovered));
+    ShipRank rank;
+    if (rankReversed)
+        rank = [&f](const Ship* s) { return 100 - int(f.race->ships.indexOf(const_cast<Ship*>(s))); };
+
+    f.layer.layOutLabels(rank);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(f.labelShown(i), i == shown);
+    QVERIFY(f.labelShown(6));
+
+    // zoomed in, the boats spread apart and every label shows again
+    for (int i = 0; i < 6; ++i) {
+        Ship* ship = f.at(i);
+        const TrackFix fix = f.view.at(300 + 70 * i, 250 + 40 * (i % 2), 1000);
+        ship->current->lat = fix.lat;
+        ship->current->lng = fix.lng;
+    }
+    f.place();
+    f.layer.layOutLabels(rank);
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(f.labelShown(i));
+}
+
+void TestFleetLayer::noTwoShownLabelsOverlap()
+{
+    // a dense random fleet; a hidden boat takes no place
+    Fleet f;
+    quint32 seed = 7;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (int i = 0; i < 80; ++i)
+        f.add(i, QPoint(300 + next(200), 200 + next(200)));
+    f.at(0)->show = false;
+    f.at(1)->current = f.at(0)->current;
+    f.place();
+    f.layer.layOutLabels({});
+    QVERIFY(f.labelShown(1));
+    int shown = 0;
+    for (int i = 1; i < 80; ++i) {
+        if (!f.labelShown(i))
+            continue;
+        ++shown;
+        for (int j = i + 1; j < 80; ++j) {
+            if (f.labelShown(j))
+                QVERIFY(!f.labelRect(i).intersects(f.labelRect(j)));
+        }
+    }
+    QVERIFY(shown > 1);
+    QVERIFY(shown < 79);
+}
+
+void TestFleetLayer::pointerAndClickPickABoat_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<int>("picked"); // boat id, 0 none
+
+    // boat 1 at (400, 300), boat 2 hidden at (500, 300), boat 3 under boat 4 at (600, 300),
+    // boat 5 never placed
+    QTest::newRow("on the boat") << QPoint(400, 300) << 1;
+    QTest::newRow("ten pixels right and below, still in the box") << QPoint(410, 310) << 1;
+    QTest::newRow("nine pixels left and above, still in the box") << QPoint(391, 291) << 1;
+    QTest::newRow("eleven pixels right, outside") << QPoint(411, 300) << 0;
+    QTest::newRow("ten pixels left, outside") << QPoint(390, 300) << 0;
+    QTest::newRow("a hidden boat is not picked") << QPoint(500, 300) << 0;
+    QTest::newRow("of two boats at one pixel, the first in fleet order") << QPoint(600, 300) << 3;
+    QTest::newRow("where no boat was ever placed") << QPoint(0, 0) << 0;
+}
+
+void TestFleetLayer::pointerAndClickPickABoat()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(int, picked);
+
+    Fleet f;
+    f.add(1, QPoint(400, 300));
+    f.add(2, QPoint(500, 300))->show = false;
+    f.add(3, QPoint(600, 300));
+    f.add(4, QPoint(600, 300));
+    f.add(5, QPoint(700, 300))->current.reset();
+    f.place();
+
+    const Ship* found = f.layer.boatAt(pointer);
+    QCOMPARE(found ? found->id : 0, picked);
+
+    // the boat under the pointer shows its name, and only that one
+    f.layer.setHovered(found);
+    QCOMPARE(f.layer.hovered(), found);
+    for (int i = 0; i < 4; ++i) {
+        const bool named = f.layer.drawing(f.at(i))->labelText(*f.at(i)).startsWith(f.at(i)->name);
+        QCOMPARE(named, f.at(i) == found);
+    }
+}
+
+void TestFleetLayer::laterBoatsOverEarlierAndOverGates()
+{
+    // a line added to the scene after the layer, as gates are when a course is imported
+    Fleet f;
+    f.add(1, QPoint(400, 300), QColor(200, 0, 0));
+    f.add(2, QPoint(408, 300), QColor(0, 0, 200));
+    for (Ship* ship : f.race->ships)
+        ship->showTrack = false;
+    QGraphicsScene scene(kViewport);
+    scene.addItem(&f.layer);
+    auto* gate = new QGraphicsLineItem(300, 295, 500, 295);
+    gate->setPen(QPen(QColor(0, 160, 0), 3));
+    scene.addItem(gate);
+    QDir().mkpath(QStringLiteral("sprites"));
+    QVERIFY(solidStrip().save(QStringLiteral("sprites/shipstrip.png")));
+    f.place();
+
+    QImage image(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(kViewport), QRectF(kViewport));
+    painter.end();
+    scene.removeItem(&f.layer);
+
+    QCOMPARE(image.pixelColor(390, 300), QColor(200, 0, 0)); // boat 1 alone
+    QCOMPARE(image.pixelColor(400, 300), QColor(0, 0, 200)); // boat 2 over boat 1
+    QCOMPARE(image.pixelColor(400, 295), QColor(0, 0, 200)); // over the gate
+    QCOMPARE(image.pixelColor(350, 295), QColor(0, 160, 0)); // the gate off the boats
+}
+
+void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
+{
+    // each boat drawn by itself from a fresh painter, one over the other, as separate scene
+    // items drew them: picture, label, circle of the followed one, tails
+    Fleet f;
+    QDir().mkpath(QStringLiteral("sprites"));
+    QVERIFY(solidStrip().save(QStringLiteral("sprites/shipstrip.png")));
+    std::vector<std::unique_ptr<DrawnBoat>> alone;
+    quint32 seed = 11;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (int i = 0; i < 30; ++i) {
+        const QColor colour(next(256), next(256), next(256));
+        QList<TrackFix> fixes;
+        for (int k = 0; k < 6; ++k)
+            fixes << f.view.at(300 + next(200), 200 + next(200), 1000 + 600 * k);
+        auto* ship = new Ship(i + 1, QStringLiteral("Boot %1").arg(i + 1), QString(), QString());
+        auto twin = std::make_unique<DrawnBoat>(i + 1);
+        twin->strip = QPixmap(QStringLiteral("sprites/shipstrip.png"));
+        twin->viewport = kViewport;
+        for (Ship* s : { ship, static_cast<Ship*>(twin.get()) }) {
+            for (const TrackFix& fix : fixes)
+                s->track.addFix(fix.time, fix.lat, fix.lng, kNoCourse);
+            s->displayTrack = &s->track;
+            s->track.color = colour.darker();
+            s->fixCount = fixes.size();
+            s->hasFixes = true;
+            s->color = colour;
+            s->follow = i == 7;
+            s->completeTrack = i % 3 == 0;
+            s->tailSeconds = 1800;
+            s->current = s->positionAt(1000 + 600 * 4 + 250);
+            s->replayTime = 1000 + 600 * 4 + 250;
+        }
+        f.race->ships.append(ship);
+        alone.push_back(std::move(twin));
+    }
+    f.place();
+    for (auto& twin : alone)
+        twin->place(f.view.projection);
+
+    QImage expected(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    for (auto& twin : alone) {
+        QPainter painter(&expected);
+        twin->paint(&painter);
+    }
+    QCOMPARE(f.render(), expected);
+}
+
+void TestFleetLayer::clearedFleetIsForgotten_data()
+{
+    QTest::addColumn<bool>("raceDeleted"); // else the fleet is cleared for another race
+    QTest::newRow("fleet cleared") << false;
+    QTest::newRow("race deleted") << true;
+}
+
+void TestFleetLayer::clearedFleetIsForgotten()
+{
+    QFETCH(bool, raceDeleted);
+    Fleet f;
+    const Ship* boat = f.add(1, QPoint(400, 300));
+    f.place();
+    QVERIFY(f.layer.boatAt(QPoint(400, 300)));
+
+    // the boats are deleted right after; the layer must not reach them again
+    if (raceDeleted) {
+        f.race.reset();
+    } else {
+        emit f.race->fleetCleared();
+        qDeleteAll(f.race->ships);
+        f.race->ships.clear();
+    }
+    QVERIFY(!f.layer.drawing(boat));
+    QVERIFY(!f.layer.boatAt(QPoint(400, 300)));
+    QVERIFY(!f.layer.hovered());
+    f.layer.layOutLabels({});
+    const QImage image = f.render();
+    QCOMPARE(image.pixelColor(400, 300), QColor(Qt::white));
+    f.place();
+}
+
+QTEST_MAIN(TestFleetLayer)
+#include "tst_fleetlayer.moc"

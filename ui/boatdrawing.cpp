@@ -1,0 +1,171 @@
+#include "ui/boatdrawing.h"
+
+#include "map/projection.h"
+#include "race/ship.h"
+#include "race/timetext.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QHash>
+#include <QPen>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+constexpr int kIconHalf = 16;
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QString speedLabel(double knots)
+{
+    return QString::number(knots, 'f', 1);
+}
+
+// "im Ziel 16.04. 14:32 MESZ": the moment of finishing, in the window's time zone
+QString finishLabel(double moment)
+{
+    return QStringLiteral("im Ziel ") + localTimeText(qint64(moment), QStringLiteral("dd.MM. hh:mm"));
+}
+
+// The label's box at the origin, by text; speeds repeat, so the set stays small.
+QRectF labelBox(const QString& text)
+{
+    static const QFontMetricsF metrics(labelFont());
+    static QHash<QString, QRectF> boxes;
+    auto it = boxes.constFind(text);
+    if (it == boxes.constEnd())
+        it = boxes.insert(text, metrics.boundingRect(text));
+    return *it;
+}
+
+} // namespace
+
+void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect& viewport,
+                        const QPixmap& strip, HullPictures& pictures)
+{
+    if (ship.fixCount <= 0 || !ship.hasFixes || !ship.current)
+        return;
+    const TrackFix& current = *ship.current;
+
+    // a boat stays in its tile for many steps: its tile is carried, as the track's is
+    pixelPos = view->getPixelPosForCoordinates(current.lng, current.lat, &m_positionTile);
+    placed = true;
+
+    if (ship.showIcon) {
+        const int cell = std::isfinite(current.course) ? static_cast<int>(current.course) : 0;
+        const HullPictureKey key
+            = HullPictures::keyOf(strip, cell, ship.color, ship.fixAge.stale);
+        // most steps leave the boat in its cell: its picture is the one it has
+        if (!m_hasIconKey || !(key == m_iconKey)) {
+            icon = pictures.picture(strip, key, ship.color);
+            m_iconKey = key;
+            m_hasIconKey = true;
+        }
+    }
+
+    if (!ship.completeTrack && ship.tailSeconds <= 0) {
+        if (!trackPath.isEmpty())
+            clearLine();
+    } else if (ship.showTrack) {
+        placeTrack(ship, view, viewport);
+    }
+}
+
+void BoatDrawing::clearLine()
+{
+    trackPath.clear();
+    m_pointFixes.clear();
+    m_older.anchor = -1;
+    m_tails.valid = false;
+    ++m_lineVersion;
+}
+
+const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
+{
+    // the text changes when the boat passes a fix, far less often than it is asked for
+    Label& l = m_label;
+    const FixAge& age = ship.fixAge;
+    const bool same = l.valid && l.stale == age.stale && l.hovered == hovered
+        && l.finishedAt == ship.finishedAt
+        && (age.stale ? l.seconds == age.seconds : l.speed == ship.speed)
+        && (!hovered || l.name == ship.name);
+    if (!same) {
+        const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
+            : age.stale                       ? fixAgeText(age.seconds)
+                                              : speedLabel(ship.speed);
+        l.text = hovered ? ship.name + QStringLiteral("  ") + state : state;
+        l.box = labelBox(l.text);
+        l.valid = true;
+        l.stale = age.stale;
+        l.hovered = hovered;
+        l.seconds = age.seconds;
+        l.finishedAt = ship.finishedAt;
+        l.speed = ship.speed;
+        l.name = ship.name;
+    }
+    return l;
+}
+
+QString BoatDrawing::labelText(const Ship& ship) const
+{
+    return label(ship).text;
+}
+
+QRectF BoatDrawing::labelRect(const Ship& ship) const
+{
+    return label(ship).box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
+}
+
+void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen)
+{
+    if (!ship.show || !ship.hasFixes || ship.fixCount <= 0)
+        return;
+
+    QPen pen = basePen;
+    pen.setStyle(Qt::SolidLine);
+    pen.setCosmetic(true);
+
+    if (ship.showIcon) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawPixmap(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, icon);
+        if (ship.follow) {
+            pen.setWidth(2);
+            pen.setColor(Qt::red);
+            painter->setPen(pen);
+            painter->drawEllipse(QRect(QPoint(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf),
+                                       QPoint(pixelPos.x() + 18, pixelPos.y() + 18)));
+        }
+        pen.setWidth(2);
+        pen.setColor(Qt::black);
+        painter->setPen(pen);
+        painter->setFont(labelFont());
+        if (labelShown || hovered)
+            painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), labelText(ship));
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    if (ship.showTrack && (ship.completeTrack || ship.tailSeconds > 0)) {
+        pen.setWidth(ship.follow ? 2 : 1);
+        pen.setColor(ship.displayTrack->color);
+        painter->setPen(pen);
+        const int kept = m_older.anchor >= 0 && m_older.key.pathSize == trackPath.size()
+            ? int(trackPath.size() - m_older.start)
+            : 0;
+        const bool drawn = !ship.completeTrack && m_pointFixes.size() == trackPath.size()
+            ? m_line.paintWindow(painter, trackPath, m_pointFixes,
+                                 { m_lineVersion, m_carryPrevious, m_carryFrom })
+            : m_line.paint(painter, trackPath, m_lineVersion, kept);
+        if (!drawn) {
+            QPainterPath path;
+            path.addPolygon(QPolygonF(trackPath));
+            painter->drawPath(path);
+        }
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "race/trackcache.h"
+#include "race/trackline.h"
+#include "ui/hullpictures.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QPolygon>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class MapProjection;
+class QPainter;
+class QPen;
+class Ship;
+
+// One boat as the fleet layer draws it: its pixel, picture, label and track line, with the
+// caches that keep them from one placement to the next. The boat itself is plain data.
+class BoatDrawing {
+public:
+    QPoint pixelPos; // viewport pixel of the boat's current position
+    QPixmap icon; // the tinted, turned picture
+    QPolygon trackPath; // the drawn line in whole pixels, from the boat back
+    bool placed = false; // pixelPos holds a placement of the boat's position
+    bool labelShown = true; // false where a higher-ranking boat's label takes the place
+    bool hovered = false; // under the pointer: the label always shows, with the name
+
+    // Converts the boat's current position and track to viewport pixels; `viewport` is the
+    // map's rectangle.
+    void place(const Ship& ship, const MapProjection* view, const QRect& viewport,
+               const QPixmap& strip, HullPictures& pictures);
+
+    // Draws picture, circle, label and line as the boat is shown; `pen` is the painter's
+    // pen before any boat was drawn.
+    void paint(const Ship& ship, QPainter* painter, const QPen& pen);
+
+    // The text above the boat and where it goes in viewport pixels.
+    QString labelText(const Ship& ship) const;
+    QRectF labelRect(const Ship& ship) const;
+
+private:
+    void placeTrack(const Ship& ship, const MapProjection* view, const QRect& viewport);
+    void joinTails(int joinAt, int lowest);
+    void clearLine();
+
+    HullPictureKey m_iconKey; // what the picture in `icon` was made from
+    bool m_hasIconKey = false;
+
+    // The label's text and its box at the origin, with what they were made from.
+    struct Label {
+        bool valid = false;
+        bool stale = false;
+        bool hovered = false;
+        int seconds = 0;
+        std::optional<double> finishedAt;
+        double speed = 0.0;
+        QString name;
+        QString text;
+        QRectF box;
+    };
+    const Label& label(const Ship& ship) const;
+    mutable Label m_label;
+
+    // What decides the pixels of a line besides its fixes.
+    struct LineKey {
+        const void* track = nullptr;
+        quint64 generation = 0;
+        int zoom = 0;
+        double tilesPerAxis = 0.0;
+        QPoint tilesTopLeft;
+        QPoint offset;
+        QRect viewport;
+        qsizetype pathSize = 0; // trackPath's size when kept, to notice outside changes
+        bool operator==(const LineKey& o) const
+        {
+            return track == o.track && generation == o.generation && zoom == o.zoom
+                && tilesPerAxis == o.tilesPerAxis && tilesTopLeft == o.tilesTopLeft
+                && offset == o.offset && viewport == o.viewport && pathSize == o.pathSize;
+        }
+    };
+
+    // The tail of trackPath beyond an anchor fix, as a placement emits it once that fix's
+    // pixel has been appended with the complete track shown. Only the pixels, the tile window
+    // and the viewport decide it, so while they stay a placement walks just the fixes newer
+    // than the anchor and keeps the tail in place.
+    struct OlderLine {
+        int anchor = -1; // fix index; -1: nothing kept
+        qsizetype start = 0; // where the tail begins in trackPath
+        LineKey key;
+    };
+
+    // A line with tails as last placed: the next placement joins it where both walks meet
+    // the same fix in the same state, and cuts its end at the new limit.
+    struct TailsLine {
+        bool valid = false;
+        LineKey key;
+        int lowest = 0; // oldest fix walked
+    };
+
+    TileCarry m_positionTile; // the tile pixelPos was last found in
+    TrackCache m_trackCache; // displayed track in pixels at the view's zoom
+    OlderLine m_older;
+    TailsLine m_tails;
+    QVector<int> m_oldFixes; // scratch: the fixes of the line being joined
+    QPolygon m_head; // scratch for the newest part of the line
+    TrackLine m_line; // pixels of trackPath's older part, kept between frames
+    quint64 m_lineVersion = 0; // changes whenever trackPath is built anew
+    // with tails: trackPath's points from m_carryFrom on are those of the line of version
+    // m_carryPrevious; -1 where it was walked whole
+    quint64 m_carryPrevious = 0;
+    int m_carryFrom = -1;
+    QVector<int> m_pointFixes; // with tails: the fix of each point of trackPath
+};

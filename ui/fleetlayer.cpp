@@ -1,0 +1,189 @@
+#include "ui/fleetlayer.h"
+
+#include "race/regatta.h"
+#include "race/ship.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+// over the gates, whenever they were added to the scene
+constexpr qreal kFleetZ = 1.0;
+
+// the box around a boat's pixel that a click or the pointer picks it in
+bool picks(QPoint boat, QPoint pos)
+{
+    return boat.x() >= pos.x() - 10 && boat.x() <= pos.x() + 9 && boat.y() >= pos.y() - 10
+        && boat.y() <= pos.y() + 9;
+}
+
+} // namespace
+
+FleetLayer::FleetLayer()
+{
+    setZValue(kFleetZ);
+}
+
+FleetLayer::~FleetLayer()
+{
+    QObject::disconnect(m_cleared);
+    QObject::disconnect(m_destroyed);
+}
+
+void FleetLayer::setRegatta(const Regatta* race)
+{
+    if (m_regatta == race)
+        return;
+    QObject::disconnect(m_cleared);
+    QObject::disconnect(m_destroyed);
+    clear();
+    m_regatta = race;
+    if (race) {
+        // the boats are deleted after either; their drawings go first
+        m_cleared = QObject::connect(race, &Regatta::fleetCleared, race, [this] { clear(); });
+        m_destroyed = QObject::connect(race, &QObject::destroyed, [this] { clear(); });
+    }
+}
+
+void FleetLayer::clear()
+{
+    m_ships.clear();
+    m_drawings.clear();
+    m_pictures.clear();
+    m_stripLoaded = false; // a new race reads the strip again
+    update();
+}
+
+void FleetLayer::sync()
+{
+    const QList<Ship*> ships = m_regatta ? m_regatta->ships : QList<Ship*>();
+    if (ships == m_ships)
+        return;
+    if (!m_stripLoaded) {
+        m_strip = QPixmap(QStringLiteral("sprites/shipstrip.png"), "png");
+        m_stripLoaded = true;
+    }
+    // boats that stay keep their drawing and its caches
+    QHash<const Ship*, BoatDrawing*> kept;
+    for (qsizetype i = 0; i < m_ships.size(); ++i)
+        kept.insert(m_ships.at(i), m_drawings[i].release());
+    std::vector<std::unique_ptr<BoatDrawing>> drawings;
+    drawings.reserve(ships.size());
+    for (const Ship* ship : ships) {
+        BoatDrawing* d = kept.take(ship);
+        drawings.emplace_back(d ? d : new BoatDrawing);
+    }
+    qDeleteAll(kept);
+    m_drawings = std::move(drawings);
+    m_ships = ships;
+    m_pictures.reserveFor(int(ships.size()));
+}
+
+void FleetLayer::place(const MapProjection* view, const QRect& viewport)
+{
+    sync();
+    for (qsizetype i = 0; i < m_ships.size(); ++i)
+        m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip, m_pictures);
+    const QRectF bounds(viewport);
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
+    update();
+}
+
+void FleetLayer::layOutLabels(const ShipRank& rank)
+{
+    struct Claim {
+        qsizetype boat;
+        int order[3];
+    };
+    QVector<Claim> claims;
+    for (qsizetype i = 0; i < m_ships.size(); ++i) {
+        const Ship* ship = m_ships.at(i);
+        if (!ship->show || !ship->hasFixes || ship->fixCount <= 0 || !ship->current
+            || !ship->showIcon)
+            continue;
+        claims.append(Claim { i,
+                              { m_drawings[i]->hovered ? 0 : 1, ship->follow ? 0 : 1,
+                                rank ? rank(ship) : int(i) } });
+    }
+    std::stable_sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
+        return std::lexicographical_compare(a.order, a.order + 3, b.order, b.order + 3);
+    });
+    QVector<QRectF> boxes;
+    boxes.reserve(claims.size());
+    for (const Claim& claim : std::as_const(claims))
+        boxes.append(m_drawings[claim.boat]->labelRect(*m_ships.at(claim.boat)));
+    const QVector<bool> kept = keepLabels(boxes);
+    bool changed = false;
+    for (qsizetype k = 0; k < claims.size(); ++k) {
+        BoatDrawing& d = *m_drawings[claims.at(k).boat];
+        if (d.labelShown != kept.at(k)) {
+            d.labelShown = kept.at(k);
+            changed = true;
+        }
+    }
+    if (changed)
+        update();
+}
+
+Ship* FleetLayer::boatAt(QPoint pos) const
+{
+    for (qsizetype i = 0; i < m_ships.size(); ++i) {
+        Ship* ship = m_ships.at(i);
+        const BoatDrawing& d = *m_drawings[i];
+        if (ship->fixCount > 0 && ship->show && d.placed && picks(d.pixelPos, pos))
+            return ship;
+    }
+    return nullptr;
+}
+
+void FleetLayer::setHovered(const Ship* ship)
+{
+    for (qsizetype i = 0; i < m_ships.size(); ++i) {
+        BoatDrawing& d = *m_drawings[i];
+        const bool on = m_ships.at(i) == ship;
+        if (d.hovered != on) {
+            d.hovered = on;
+            update();
+        }
+    }
+}
+
+Ship* FleetLayer::hovered() const
+{
+    for (qsizetype i = 0; i < m_ships.size(); ++i) {
+        if (m_drawings[i]->hovered)
+            return m_ships.at(i);
+    }
+    return nullptr;
+}
+
+const BoatDrawing* FleetLayer::drawing(const Ship* ship) const
+{
+    const qsizetype i = m_ships.indexOf(const_cast<Ship*>(ship));
+    return i >= 0 ? m_drawings[i].get() : nullptr;
+}
+
+std::optional<QPoint> FleetLayer::pixelOf(const Ship* ship) const
+{
+    const BoatDrawing* d = drawing(ship);
+    if (!d || !d->placed)
+        return std::nullopt;
+    return d->pixelPos;
+}
+
+QRectF FleetLayer::boundingRect() const
+{
+    return m_bounds;
+}
+
+void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    // every boat starts from the painter as the scene hands it over, as an item of its own would
+    const QPen pen = painter->pen();
+    for (qsizetype i = 0; i < m_ships.size(); ++i)
+        m_drawings[i]->paint(*m_ships.at(i), painter, pen);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "race/shiplabels.h"
+#include "ui/boatdrawing.h"
+#include "ui/hullpictures.h"
+
+#include <QGraphicsItem>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <memory>
+#include <vector>
+
+class MapProjection;
+class Regatta;
+class Ship;
+
+// Every boat of a race on the map as one scene item: the boats are the race's plain records,
+// their pixels, pictures, labels and lines are kept here, one BoatDrawing per boat. Boats are
+// drawn in fleet order, later ones over earlier ones, and above the gates.
+class FleetLayer : public QGraphicsItem {
+public:
+    FleetLayer();
+    ~FleetLayer() override;
+
+    // The race whose boats are drawn; its boats are followed as they come and go.
+    void setRegatta(const Regatta* race);
+
+    // Converts every boat's position and line to pixels of the viewport `viewport`.
+    void place(const MapProjection* view, const QRect& viewport);
+
+    // Decides which labels show: the hovered boat first, then the followed one, then by rank
+    // (fleet order where the rank ties or is missing).
+    void layOutLabels(const ShipRank& rank);
+
+    // The drawn boat whose position lies in the box a click or the pointer picks at viewport
+    // pixel `pos`; the first in fleet order, null where there is none.
+    Ship* boatAt(QPoint pos) const;
+
+    // The boat under the pointer, whose label always shows, with its name; null: none.
+    void setHovered(const Ship* ship);
+    Ship* hovered() const;
+
+    // The boat's drawing state; null for a boat the layer does not draw (yet).
+    const BoatDrawing* drawing(const Ship* ship) const;
+    // Its pixel as last placed, or none.
+    std::optional<QPoint> pixelOf(const Ship* ship) const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+
+private:
+    void clear();
+    void sync();
+
+    QPointer<const Regatta> m_regatta;
+    QMetaObject::Connection m_cleared;
+    QMetaObject::Connection m_destroyed;
+    QList<Ship*> m_ships; // the race's boats as last seen, in fleet order
+    std::vector<std::unique_ptr<BoatDrawing>> m_drawings; // one per boat of m_ships
+    QPixmap m_strip; // sprite strip: one 32 x 32 cell per degree of course
+    bool m_stripLoaded = false;
+    HullPictures m_pictures;
+    QRectF m_bounds; // the viewport: whatever of a boat is drawn lies in it
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
+// What a boat's picture is made from: sprite strip, course cell, colour and stale outline.
+struct HullPictureKey {
+    qint64 strip = 0;
+    int cell = 0;
+    QRgb colour = 0;
+    bool hollow = false;
+    bool operator==(const HullPictureKey& o) const
+    {
+        return strip == o.strip && cell == o.cell && colour == o.colour && hollow == o.hollow;
+    }
+};
+size_t qHash(const HullPictureKey& key, size_t seed = 0);
+
+// The pictures of a fleet by what they are made from. It holds the recent cells of every
+// boat: a fleet turns hundreds of boats into another cell on each replay step, and a picture
+// tinted again costs more than the rest of a boat's placement.
+class HullPictures {
+public:
+    // What the picture of `cell` of `strip` in `colour` (the hull's rim only where hollow) is
+    // made from; one key for all cells the strip does not have.
+    static HullPictureKey keyOf(const QPixmap& strip, int cell, const QColor& colour, bool hollow);
+    // That picture; fully transparent where the strip has no such cell.
+    QPixmap picture(const QPixmap& strip, const HullPictureKey& key, const QColor& colour);
+    // Room for about this many boats.
+    void reserveFor(int boats);
+    void clear();
+
+private:
+    QCache<HullPictureKey, QPixmap> m_pictures { 2048 };
+    qint64 m_stripKey = 0;
+    QImage m_stripImage; // the strip's pixels in the form the tint reads
+};
