@@ -1,5 +1,7 @@
 #include "ui/karte.h"
 
+#include "app/config.h"
+
 #include "ui/maphost.h"
 #include "ui/scalebarwidget.h"
 #include "ui/scheme.h"
