@@ -275,12 +275,14 @@ void TestFleetList::headerKeepsNumberFirst_data()
     QTest::addColumn<int>("to");
     QTest::addColumn<QList<int>>("order"); // logical section at each visual position
 
-    QTest::newRow("Nr. dragged right comes back") << 0 << 2 << QList<int> { 0, 1, 2, 3 };
-    QTest::newRow("Nr. dragged to the end comes back") << 0 << 3 << QList<int> { 0, 1, 2, 3 };
-    QTest::newRow("Team dragged first goes back") << 1 << 0 << QList<int> { 0, 1, 2, 3 };
-    QTest::newRow("Skipper dragged first goes back") << 3 << 0 << QList<int> { 0, 1, 2, 3 };
-    QTest::newRow("Team moves behind Skipper") << 1 << 3 << QList<int> { 0, 2, 3, 1 };
-    QTest::newRow("Skipper moves before Team") << 3 << 1 << QList<int> { 0, 3, 1, 2 };
+    // Boot stands right after Nr., before Team, so a narrow panel shows the name
+    QTest::newRow("untouched: Nr., Boot, Team, Skipper") << 0 << 0 << QList<int> { 0, 2, 1, 3 };
+    QTest::newRow("Nr. dragged right comes back") << 0 << 2 << QList<int> { 0, 2, 1, 3 };
+    QTest::newRow("Nr. dragged to the end comes back") << 0 << 3 << QList<int> { 0, 2, 1, 3 };
+    QTest::newRow("Team dragged first goes back") << 2 << 0 << QList<int> { 0, 2, 1, 3 };
+    QTest::newRow("Skipper dragged first goes back") << 3 << 0 << QList<int> { 0, 2, 1, 3 };
+    QTest::newRow("Team moves behind Skipper") << 2 << 3 << QList<int> { 0, 2, 3, 1 };
+    QTest::newRow("Skipper moves before Boot") << 3 << 1 << QList<int> { 0, 3, 2, 1 };
 }
 
 void TestFleetList::headerKeepsNumberFirst()
