@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "app/commandtools.h"
 
-class Catalogue;
-struct RegattaEntry;
-#include <optional>
+#include <QStringList>
+#include <QVector>
 
 // Whether the arguments ask for a command-line mode instead of the window.
 bool isCommandLine(int argc, char** argv);
@@ -13,18 +12,13 @@ bool isCommandLine(int argc, char** argv);
 // 0 done, 2 a usage error or bad input (one line on standard error).
 int runCommandLine(int argc, char** argv);
 
-// A time given to --at: ISO 8601 with Z or an offset, or Unix seconds.
-std::optional<int> parseTimeArgument(const QString& text);
+// A mode and the options it takes besides itself, as the one table of modes holds them.
+struct CommandModeOptions {
+    QString name; // without the dashes
+    QStringList takes;
+};
+QVector<CommandModeOptions> commandModes();
 
-// One line on standard error; returns 2, the status of a usage error or bad input.
-int failCommand(const QString& line);
-
-// A time given to the option --`option`; nothing after reporting it unreadable.
-std::optional<int> timeOption(const QString& text, const QString& option);
-
-// The catalogue race of this name; null after reporting the names that are known.
-const RegattaEntry* findRace(const Catalogue& catalogue, const QString& raceName);
-
-// Writes to the file through a temporary one, the old file kept on failure; to standard
-// output when the path is empty.
-bool writeOutput(const QString& path, const QByteArray& data, QString* problem);
+// The first of the given options (names without dashes) that the one mode among them does
+// not take, or that no mode takes alone, named in one line; empty when all fit.
+QString optionOutOfPlace(const QStringList& given);

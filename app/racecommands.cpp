@@ -1,6 +1,6 @@
 #include "app/racecommands.h"
 
-#include "app/commandline.h"
+#include "app/commandtools.h"
 #include "race/coursefile.h"
 #include "race/ratingsfile.h"
 #include "race/storedfleet.h"
@@ -9,29 +9,10 @@
 #include "store/database.h"
 #include "store/nametext.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <cstdio>
 #include <optional>
 
 namespace {
-
-// The store as the window opens it; a new schema or a migration is no news here.
-bool openWritableStore(QString* problem)
-{
-    if (!QFileInfo(QStringLiteral("db")).isDir()) {
-        *problem = QStringLiteral("no folder db in %1").arg(QDir::currentPath());
-        return false;
-    }
-    const StoreOpening opening = createConnection();
-    if (opening.problem == StoreOpening::Problem::NotADatabase)
-        *problem = QStringLiteral("db/marivo.db is not a database or is damaged; it was left "
-                                  "unchanged");
-    else if (!opening)
-        *problem = QStringLiteral("the store db/marivo.db cannot be opened: %1").arg(opening.error);
-    return opening.opened();
-}
 
 std::optional<int> positiveNumber(const QString& text)
 {
@@ -103,13 +84,10 @@ int runImportCourse(const QString& path, const QString& raceName)
     if (!course.ok())
         return failCommand(QStringLiteral("%1: %2").arg(path, course.message()));
 
-    QString problem;
-    if (!openWritableStore(&problem))
-        return failCommand(problem);
-    const Catalogue catalogue;
-    const RegattaEntry* entry = findRace(catalogue, raceName);
-    if (!entry)
-        return 2;
+    const StoredRace race = openStoredRace(raceName, StoreAccess::Writable);
+    if (!race)
+        return race.status;
+    const RegattaEntry* entry = race.entry;
     if (!storeRaceCourse(entry->id, course.gates))
         return failCommand(QStringLiteral("the course of \"%1\" cannot be stored").arg(raceName));
     return 0;
@@ -121,13 +99,10 @@ int runImportRatings(const QString& path, const QString& raceName)
     if (!file.open(QIODevice::ReadOnly))
         return failCommand(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
 
-    QString problem;
-    if (!openWritableStore(&problem))
-        return failCommand(problem);
-    const Catalogue catalogue;
-    const RegattaEntry* entry = findRace(catalogue, raceName);
-    if (!entry)
-        return 2;
+    const StoredRace race = openStoredRace(raceName, StoreAccess::Writable);
+    if (!race)
+        return race.status;
+    const RegattaEntry* entry = race.entry;
     const StoredFleet fleet = readStoredFleet(entry->eventId);
     if (!fleet.ok)
         return failCommand(

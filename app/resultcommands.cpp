@@ -1,11 +1,12 @@
 #include "app/resultcommands.h"
 
-#include "app/commandline.h"
+#include "app/commandtools.h"
 #include "race/course.h"
 #include "race/ratingsfile.h"
 #include "race/catalogue.h"
 #include "race/gatetable.h"
 #include "race/resultscsv.h"
+#include "race/standingscsv.h"
 #include "race/storedfleet.h"
 #include "store/database.h"
 
@@ -15,22 +16,19 @@
 namespace {
 
 // The stored race with its course and fleet, or the exit status after reporting why not.
-struct StoredRace {
-    std::unique_ptr<Catalogue> catalogue; // read once the store is open
+struct RaceResults {
+    StoredRace stored;
     const RegattaEntry* entry = nullptr;
     Standings standings;
     StoredFleet fleet;
 };
 
-int openRace(StoredRace& race, const QString& raceName)
+int openRace(RaceResults& race, const QString& raceName)
 {
-    QString problem;
-    if (!openStoreReadOnly(&problem))
-        return failCommand(problem);
-    race.catalogue = std::make_unique<Catalogue>();
-    race.entry = findRace(*race.catalogue, raceName);
-    if (!race.entry)
-        return 2;
+    race.stored = openStoredRace(raceName);
+    if (!race.stored)
+        return race.stored.status;
+    race.entry = race.stored.entry;
     const RegattaEntry& entry = *race.entry;
     race.standings.setCourse(Course(raceCourse(entry.id, entry.eventId, entry.taskId)), entry.von);
     if (race.standings.course().isEmpty())
@@ -45,6 +43,36 @@ int openRace(StoredRace& race, const QString& raceName)
 
 } // namespace
 
+int runStandings(const QString& raceName, const QString& at, const QString& output)
+{
+    std::optional<int> time;
+    if (!at.isNull()) {
+        time = timeOption(at, QStringLiteral("at"));
+        if (!time)
+            return 2;
+    }
+    const StoredRace race = openStoredRace(raceName);
+    if (!race)
+        return race.status;
+    const RegattaEntry& entry = *race.entry;
+    Standings standings;
+    standings.setCourse(Course(raceCourse(entry.id, entry.eventId, entry.taskId)), entry.von);
+    if (standings.course().isEmpty())
+        return failCommand(
+            QStringLiteral("race \"%1\" has no course gates, so no standings").arg(raceName));
+
+    const StoredFleet fleet = readStoredFleet(entry.eventId);
+    if (!fleet.ok)
+        return failCommand(
+            QStringLiteral("the fleet of \"%1\" cannot be read from the store").arg(raceName));
+    const int t = time ? *time : fleet.newestFix();
+    const QByteArray csv = standingsCsv(standings.compute(fleet.boats, t), standings.course());
+    QString problem;
+    if (!writeOutput(output, csv, &problem))
+        return failCommand(problem);
+    return 0;
+}
+
 int runResults(const QString& raceName, const QString& at, const QString& output)
 {
     std::optional<int> time;
@@ -53,7 +81,7 @@ int runResults(const QString& raceName, const QString& at, const QString& output
         if (!time)
             return 2;
     }
-    StoredRace race;
+    RaceResults race;
     if (const int status = openRace(race, raceName))
         return status;
     const int t = time ? *time : race.fleet.newestFix();
@@ -68,7 +96,7 @@ int runResults(const QString& raceName, const QString& at, const QString& output
 
 int runSplits(const QString& raceName, const QString& output)
 {
-    StoredRace race;
+    RaceResults race;
     if (const int status = openRace(race, raceName))
         return status;
     const QVector<SplitRow> rows

@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -108,6 +109,9 @@ QByteArray fileHash(const QString& path)
 
 class TestCommandLine : public QObject {
     Q_OBJECT
+private:
+    static void modes_data();
+
 private slots:
     void initTestCase();
     void cleanupTestCase() { m_store.reset(); }
@@ -131,6 +135,10 @@ private slots:
     void missingStore_data();
     void missingStore();
     void help();
+    void helpShowsEveryMode_data() { modes_data(); }
+    void helpShowsEveryMode();
+    void optionsFollowTheModes_data() { modes_data(); }
+    void optionsFollowTheModes();
 
 private:
     std::unique_ptr<FreshStore> m_store;
@@ -562,6 +570,63 @@ void TestCommandLine::help()
     QCOMPARE(run.exitCode, 0);
     for (const char* option : { "--standings", "--race", "--at", "--output", "--help" })
         QVERIFY2(run.out.contains(option), option);
+}
+
+// one row per mode of the command line's own table, so a mode added later is checked too
+void TestCommandLine::modes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("takes");
+    for (const CommandModeOptions& mode : commandModes())
+        QTest::newRow(qPrintable(mode.name)) << mode.name << mode.takes;
+}
+
+// the usage line of each mode names all the options it takes, not only --standings'
+void TestCommandLine::helpShowsEveryMode()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, takes);
+    TempWorkDir dir(false);
+    const Run run = runBinary(dir.path(), { "--help" });
+    QCOMPARE(run.exitCode, 0);
+    const QString out = QString::fromLocal8Bit(run.out);
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const bool shown = std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("  --") + mode + QLatin1Char(' '))
+            && std::all_of(takes.cbegin(), takes.cend(), [&line](const QString& option) {
+                   return line.contains(QStringLiteral("--") + option + QLatin1Char(' '));
+               });
+    });
+    QVERIFY2(shown, qPrintable(out));
+}
+
+// every option is seen as the command line's, and is out of place exactly with the modes
+// that do not take it
+void TestCommandLine::optionsFollowTheModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, takes);
+    QStringList options;
+    for (const CommandModeOptions& other : commandModes())
+        options += other.takes;
+    options.removeDuplicates();
+    for (const QString& option : options) {
+        const QByteArray arg = "--" + option.toLatin1() + "=x";
+        char program[] = "marivo";
+        char* argv[] = { program, const_cast<char*>(arg.constData()), nullptr };
+        QVERIFY2(isCommandLine(2, argv), arg.constData());
+        const QString problem = optionOutOfPlace({ mode, option });
+        if (takes.contains(option))
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        else
+            QVERIFY2(problem.startsWith(QStringLiteral("--%1 goes with ").arg(option))
+                         && problem.endsWith(QStringLiteral(", not with --") + mode),
+                     qPrintable(option + QStringLiteral(": ") + problem));
+    }
+    const QByteArray arg = "--" + mode.toLatin1();
+    char program[] = "marivo";
+    char* argv[] = { program, const_cast<char*>(arg.constData()), nullptr };
+    QVERIFY(isCommandLine(2, argv));
 }
 
 int main(int argc, char** argv)
