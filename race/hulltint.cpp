@@ -4,15 +4,6 @@ namespace {
 
 constexpr int kCell = 32;
 
-// Each channel of a premultiplied pixel times a / 255, rounded as the raster engine does.
-QRgb byteMul(QRgb x, uint a)
-{
-    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return QRgb(uint(t) | uint(t >> 24));
-}
-
 } // namespace
 
 QImage hullStripImage(const QImage& strip)

@@ -48,7 +48,7 @@ QRectF labelBox(const QString& text)
 } // namespace
 
 void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect& viewport,
-                        const QPixmap& strip, HullPictures& pictures)
+                        const QPixmap& strip)
 {
     if (ship.fixCount <= 0 || !ship.hasFixes || !ship.current)
         return;
@@ -62,12 +62,9 @@ void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect
         const int cell = std::isfinite(current.course) ? static_cast<int>(current.course) : 0;
         const HullPictureKey key
             = HullPictures::keyOf(strip, cell, ship.color, ship.fixAge.stale);
-        // most steps leave the boat in its cell: its picture is the one it has
-        if (!m_hasIconKey || !(key == m_iconKey)) {
-            icon = pictures.picture(strip, key, ship.color);
-            m_iconKey = key;
-            m_hasIconKey = true;
-        }
+        m_iconKey = key;
+        m_iconColour = ship.color;
+        m_hasIconKey = true;
     }
 
     if (!ship.completeTrack && ship.tailSeconds <= 0) {
@@ -123,7 +120,8 @@ QRectF BoatDrawing::labelRect(const Ship& ship) const
     return label(ship).box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
 }
 
-void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen)
+void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen,
+                        const QPixmap& strip, HullPictures& pictures)
 {
     if (!ship.show || !ship.hasFixes || ship.fixCount <= 0)
         return;
@@ -134,7 +132,16 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
 
     if (ship.showIcon) {
         painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->drawPixmap(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf, icon);
+        const QPoint corner(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf);
+        if (m_hasIconKey && !pictures.blend(painter, strip, m_iconKey, corner)) {
+            // most steps leave the boat in its cell: its picture is the one it has
+            if (!m_hasIcon || !(m_madeKey == m_iconKey)) {
+                m_icon = pictures.picture(strip, m_iconKey, m_iconColour);
+                m_madeKey = m_iconKey;
+                m_hasIcon = true;
+            }
+            painter->drawPixmap(corner, m_icon);
+        }
         if (ship.follow) {
             pen.setWidth(2);
             pen.setColor(Qt::red);

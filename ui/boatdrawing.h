@@ -22,7 +22,6 @@ class Ship;
 class BoatDrawing {
 public:
     QPoint pixelPos; // viewport pixel of the boat's current position
-    QPixmap icon; // the tinted, turned picture
     QPolygon trackPath; // the drawn line in whole pixels, from the boat back
     bool placed = false; // pixelPos holds a placement of the boat's position
     bool labelShown = true; // false where a higher-ranking boat's label takes the place
@@ -31,11 +30,12 @@ public:
     // Converts the boat's current position and track to viewport pixels; `viewport` is the
     // map's rectangle.
     void place(const Ship& ship, const MapProjection* view, const QRect& viewport,
-               const QPixmap& strip, HullPictures& pictures);
+               const QPixmap& strip);
 
     // Draws picture, circle, label and line as the boat is shown; `pen` is the painter's
-    // pen before any boat was drawn.
-    void paint(const Ship& ship, QPainter* painter, const QPen& pen);
+    // pen before any boat was drawn; `strip` and `pictures` are those it was placed with.
+    void paint(const Ship& ship, QPainter* painter, const QPen& pen, const QPixmap& strip,
+               HullPictures& pictures);
 
     // The text above the boat and where it goes in viewport pixels.
     QString labelText(const Ship& ship) const;
@@ -46,8 +46,13 @@ private:
     void joinTails(int joinAt, int lowest);
     void clearLine();
 
-    HullPictureKey m_iconKey; // what the picture in `icon` was made from
+    HullPictureKey m_iconKey; // the boat's picture as last placed
+    QColor m_iconColour;
     bool m_hasIconKey = false;
+    // The picture itself, made only where it cannot be blended straight into the device.
+    QPixmap m_icon;
+    HullPictureKey m_madeKey;
+    bool m_hasIcon = false;
 
     // The label's text and its box at the origin, with what they were made from.
     struct Label {

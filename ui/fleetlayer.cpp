@@ -84,7 +84,7 @@ void FleetLayer::place(const MapProjection* view, const QRect& viewport)
 {
     sync();
     for (qsizetype i = 0; i < m_ships.size(); ++i)
-        m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip, m_pictures);
+        m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
     const QRectF bounds(viewport);
     if (bounds != m_bounds) {
         prepareGeometryChange();
@@ -185,5 +185,5 @@ void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     // every boat starts from the painter as the scene hands it over, as an item of its own would
     const QPen pen = painter->pen();
     for (qsizetype i = 0; i < m_ships.size(); ++i)
-        m_drawings[i]->paint(*m_ships.at(i), painter, pen);
+        m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
 }

@@ -2,7 +2,12 @@
 
 #include "race/hulltint.h"
 
+#include <QPaintEngine>
+#include <QPainter>
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +40,8 @@ QImage hollowed(const QImage& hull)
     }
     return out;
 }
+
+bool integral(qreal v) { return std::isfinite(v) && v == std::floor(v) && std::abs(v) < 1e6; }
 
 } // namespace
 
@@ -85,4 +92,70 @@ void HullPictures::clear()
     m_pictures.clear();
     m_stripImage = QImage();
     m_stripKey = 0;
+}
+
+bool HullPictures::blend(
+    QPainter* painter, const QPixmap& strip, const HullPictureKey& key, QPoint topLeft)
+{
+    // An opaque colour's tint is the colour where the cell is solid and the colour times the
+    // cell's alpha elsewhere; drawn over a premultiplied or opaque 32-bit image it is the
+    // engine's source-over of those pixels. Anything else keeps the picture.
+    if (key.cell < 0 || key.hollow || qAlpha(key.colour) != 255 || strip.isNull())
+        return false;
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice())
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32
+        && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (painter->hasClipping() || painter->opacity() != 1.0
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform& matrix = painter->deviceTransform();
+    if (matrix.type() > QTransform::TxTranslate || !integral(matrix.dx()) || !integral(matrix.dy()))
+        return false;
+    if (m_stripKey != strip.cacheKey() || m_stripImage.isNull()) {
+        m_stripImage = hullStripImage(strip.toImage());
+        m_stripKey = strip.cacheKey();
+    }
+    if (m_stripImage.height() < kIconSize || m_stripImage.width() < kIconSize * (key.cell + 1))
+        return false;
+
+    const QRect hull(
+        topLeft + QPoint(int(matrix.dx()), int(matrix.dy())), QSize(kIconSize, kIconSize));
+    const QRect deviceRect = image->rect();
+    const QRegion systemClip = engine->systemClip();
+    QVarLengthArray<QRect, 8> rects;
+    if (systemClip.isEmpty()) {
+        rects.append(hull & deviceRect);
+    } else {
+        for (const QRect& r : systemClip)
+            rects.append(r & deviceRect & hull);
+    }
+    const QRgb colour = key.colour;
+    // the engine draws into these very bytes; a non-const bits() could detach them
+    uchar* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& r : std::as_const(rects)) {
+        if (r.isEmpty())
+            continue;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* source
+                = reinterpret_cast<const QRgb*>(m_stripImage.constScanLine(y - hull.top()))
+                + kIconSize * key.cell;
+            auto* target = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const uint alpha = qAlpha(source[x - hull.left()]);
+                if (alpha == 255)
+                    target[x] = colour;
+                else if (alpha != 0)
+                    target[x] = byteMul(colour, alpha) + byteMul(target[x], 255 - alpha);
+            }
+        }
+    }
+    return true;
 }

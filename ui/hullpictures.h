@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
+
+class QPainter;
 
 // What a boat's picture is made from: sprite strip, course cell, colour and stale outline.
 struct HullPictureKey {
@@ -28,6 +31,11 @@ public:
     static HullPictureKey keyOf(const QPixmap& strip, int cell, const QColor& colour, bool hollow);
     // That picture; fully transparent where the strip has no such cell.
     QPixmap picture(const QPixmap& strip, const HullPictureKey& key, const QColor& colour);
+    // Draws that picture with its top left at `topLeft` as drawPixmap would, blending the
+    // colour through the cell's alpha straight into the painter's image; false, with nothing
+    // drawn, where the device, painter state or picture needs the picture itself.
+    bool blend(QPainter* painter, const QPixmap& strip, const HullPictureKey& key,
+               QPoint topLeft);
     // Room for about this many boats.
     void reserveFor(int boats);
     void clear();

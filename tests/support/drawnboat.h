@@ -54,7 +54,10 @@ struct DrawnBoat : Ship {
 
     void place(const MapProjection& projection)
     {
-        drawing.place(*this, &projection, viewport, strip, pictures);
+        drawing.place(*this, &projection, viewport, strip);
     }
-    void paint(QPainter* painter) { drawing.paint(*this, painter, painter->pen()); }
+    void paint(QPainter* painter)
+    {
+        drawing.paint(*this, painter, painter->pen(), strip, pictures);
+    }
 };

@@ -3,6 +3,7 @@
 #include "race/ship.h"
 #include "support/drawnboat.h"
 #include "ui/boatdrawing.h"
+#include "ui/hullpictures.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -122,6 +123,8 @@ private slots:
     void staleBoatIsHollowWithItsAge();
     void tintMatchesThePainter_data();
     void tintMatchesThePainter();
+    void blendedHullMatchesDrawnPicture_data();
+    void blendedHullMatchesDrawnPicture();
 };
 
 void TestBoatDrawing::drawsPictureLabelAndCircle_data()
@@ -212,8 +215,8 @@ void TestBoatDrawing::courseSelectsCell()
     ship.current = position;
     place(ship, view.projection);
 
-    const QImage picture = ship.drawing.icon.toImage();
-    QCOMPARE(picture.size(), QSize(32, 32));
+    ship.drawing.labelShown = false;
+    const QImage picture = render(ship).copy(400 - 16, 300 - 16, 32, 32);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const QColor expected = QPoint(x, y) == opaquePixel ? kBoatColour : QColor(0, 0, 0, 0);
@@ -359,6 +362,106 @@ void TestBoatDrawing::tintMatchesThePainter()
         const QImage image = hullStripImage(strip.toImage());
         for (int cell = 0; cell < kStripCells; ++cell) {
             if (tintedHull(image, cell, colour) != paintedHull(strip, cell, colour))
+                QFAIL(qPrintable(QStringLiteral("cell %1 differs").arg(cell)));
+        }
+    }
+}
+
+// A background with every kind of pixel a frame may hold under a boat: clear, translucent in
+// any channel mix (premultiplied), opaque.
+QImage noisyBackground(QImage::Format format)
+{
+    QImage image(120, 90, format);
+    quint32 state = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const uint a = (state >> 24) % 4 == 0 ? 255 : (state >> 24);
+            const uint r = ((state >> 16) & 0xff) * a / 255;
+            const uint g = ((state >> 8) & 0xff) * a / 255;
+            const uint b = (state & 0xff) * a / 255;
+            line[x] = format == QImage::Format_RGB32 ? qRgb(r, g, b) : qRgba(r, g, b, a);
+        }
+    }
+    return image;
+}
+
+void TestBoatDrawing::blendedHullMatchesDrawnPicture_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<QPoint>("shift");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("hollow");
+    QTest::addColumn<bool>("clipped");
+    QTest::addColumn<bool>("blended"); // false: the picture itself must be drawn
+
+    const auto rgb32 = int(QImage::Format_RGB32);
+    const auto premultiplied = int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("inside, premultiplied")
+        << premultiplied << QPoint(40, 30) << QPoint() << kBoatColour << false << false << true;
+    QTest::newRow("inside, opaque image")
+        << rgb32 << QPoint(40, 30) << QPoint() << QColor(1, 127, 254) << false << false << true;
+    QTest::newRow("over the top left corner") << premultiplied << QPoint(-20, -9) << QPoint()
+                                              << QColor(Qt::white) << false << false << true;
+    QTest::newRow("over the bottom right corner")
+        << rgb32 << QPoint(100, 75) << QPoint() << QColor(Qt::black) << false << false << true;
+    QTest::newRow("wholly outside")
+        << premultiplied << QPoint(200, -50) << QPoint() << kBoatColour << false << false << true;
+    QTest::newRow("painter moved") << premultiplied << QPoint(20, 10) << QPoint(-25, 7)
+                                   << QColor(255, 215, 0) << false << false << true;
+    QTest::newRow("translucent colour") << premultiplied << QPoint(40, 30) << QPoint()
+                                        << QColor(200, 30, 90, 128) << false << false << false;
+    QTest::newRow("straight alpha image") << int(QImage::Format_ARGB32) << QPoint(40, 30)
+                                          << QPoint() << kBoatColour << false << false << false;
+    QTest::newRow("stale: only the rim")
+        << premultiplied << QPoint(40, 30) << QPoint() << kBoatColour << true << false << false;
+    QTest::newRow("painter clipped")
+        << premultiplied << QPoint(40, 30) << QPoint() << kBoatColour << false << true << false;
+}
+
+// The hull blended straight into the frame is the pixels of the tinted picture drawn there.
+void TestBoatDrawing::blendedHullMatchesDrawnPicture()
+{
+    QFETCH(int, format);
+    QFETCH(QPoint, corner);
+    QFETCH(QPoint, shift);
+    QFETCH(QColor, colour);
+    QFETCH(bool, hollow);
+    QFETCH(bool, clipped);
+    QFETCH(bool, blended);
+
+    const QString dataDir = qEnvironmentVariable("MARIVO_SOURCE_DIR") + QStringLiteral("/data");
+    const QPixmap shipped(dataDir + QStringLiteral("/sprites/shipstrip.png"));
+    QVERIFY(!shipped.isNull());
+    const QPixmap graded = QPixmap::fromImage(gradedStrip());
+    const QImage background = noisyBackground(QImage::Format(format));
+    for (const QPixmap& strip : { shipped, graded }) {
+        HullPictures pictures;
+        for (int cell = 0; cell < kStripCells; cell += 17) {
+            const HullPictureKey key = HullPictures::keyOf(strip, cell, colour, hollow);
+            QImage direct = background;
+            QImage drawn = background;
+            {
+                QPainter painter(&direct);
+                painter.translate(shift);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                if (clipped)
+                    painter.setClipRect(QRect(0, 0, 60, 50));
+                QCOMPARE(pictures.blend(&painter, strip, key, corner), blended);
+                if (!blended) {
+                    QCOMPARE(direct, background);
+                    continue;
+                }
+            }
+            {
+                QPainter painter(&drawn);
+                painter.translate(shift);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.drawPixmap(corner, pictures.picture(strip, key, colour));
+            }
+            if (direct != drawn)
                 QFAIL(qPrintable(QStringLiteral("cell %1 differs").arg(cell)));
         }
     }
