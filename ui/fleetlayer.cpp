@@ -58,7 +58,9 @@ void FleetLayer::clear()
 void FleetLayer::sync()
 {
     const QList<Ship*> ships = m_regatta ? m_regatta->ships : QList<Ship*>();
-    if (ships == m_ships)
+    // not QList's ==: Qt 6.4 hands memcmp the null data of an empty list
+    if (ships.size() == m_ships.size()
+        && std::equal(ships.cbegin(), ships.cend(), m_ships.cbegin()))
         return;
     if (!m_stripLoaded) {
         m_strip = QPixmap(QStringLiteral("sprites/shipstrip.png"), "png");

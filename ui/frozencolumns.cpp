@@ -45,7 +45,8 @@ FrozenColumns::FrozenColumns(QTreeView* main, int count) : QTreeView(main), m_ma
     connect(header(), &QHeaderView::sortIndicatorChanged, m_main,
             [this](int column, Qt::SortOrder order) { m_main->sortByColumn(column, order); });
     connect(this, &QTreeView::clicked, main, &QTreeView::clicked);
-    main->viewport()->installEventFilter(this);
+    m_mainViewport = main->viewport();
+    m_mainViewport->installEventFilter(this);
     follow();
 }
 
@@ -79,7 +80,7 @@ void FrozenColumns::place()
 
 bool FrozenColumns::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_main->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_mainViewport && event->type() == QEvent::Resize)
         place();
     return QTreeView::eventFilter(watched, event);
 }

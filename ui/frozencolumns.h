@@ -20,6 +20,8 @@ protected:
 private:
     void place();
 
+    // kept apart: the filter still sees the viewport's events while the table is destroyed
+    QObject* m_mainViewport = nullptr;
     QTreeView* m_main = nullptr;
     int m_count = 0;
 };
