@@ -87,17 +87,25 @@ QString writeProblem(catalogstore::WriteResult result, const Catalogue& catalogu
     return {};
 }
 
+// The entry's own problem or a name already taken; the row to store has its name trimmed.
+QString checkedRow(const QList<RegattaEntry*>& races, const RegattaEntry& entry, RegattaEntry* row)
+{
+    QString problem = raceEntryProblem(entry);
+    if (problem.isEmpty())
+        problem = nameTaken(races, entry);
+    *row = entry;
+    row->name = entry.name.trimmed();
+    return problem;
+}
+
 } // namespace
 
 QString Catalogue::addRace(RegattaEntry& entry)
 {
-    QString problem = raceEntryProblem(entry);
-    if (problem.isEmpty())
-        problem = nameTaken(m_races, entry);
+    RegattaEntry row;
+    QString problem = checkedRow(m_races, entry, &row);
     if (!problem.isEmpty())
         return problem;
-    RegattaEntry row = entry;
-    row.name = entry.name.trimmed();
     problem = writeProblem(catalogstore::addRace(row), *this, entry);
     if (!problem.isEmpty())
         return problem;
@@ -108,13 +116,10 @@ QString Catalogue::addRace(RegattaEntry& entry)
 
 QString Catalogue::updateRace(const RegattaEntry& entry)
 {
-    QString problem = raceEntryProblem(entry);
-    if (problem.isEmpty())
-        problem = nameTaken(m_races, entry);
+    RegattaEntry row;
+    QString problem = checkedRow(m_races, entry, &row);
     if (!problem.isEmpty())
         return problem;
-    RegattaEntry row = entry;
-    row.name = entry.name.trimmed();
     problem = writeProblem(catalogstore::updateRace(row), *this, entry);
     if (!problem.isEmpty())
         return problem;

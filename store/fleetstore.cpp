@@ -1,4 +1,5 @@
 #include "store/fleetstore.h"
+#include "store/queryexec.h"
 
 #include "store/database.h"
 #include "store/nametext.h"
@@ -43,14 +44,6 @@ void noteDamage(sqlite3* db)
 
 namespace {
 
-bool execOrTell(QSqlQuery& query, QString* error)
-{
-    if (query.exec())
-        return true;
-    if (error)
-        *error = query.lastError().text();
-    return false;
-}
 
 } // namespace
 

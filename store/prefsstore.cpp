@@ -1,4 +1,5 @@
 #include "store/prefsstore.h"
+#include "store/queryexec.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,14 +33,6 @@ PrefSql sqlFor(Pref pref)
     return { "SELECT loadinterval FROM prefs WHERE id=1", nullptr, nullptr };
 }
 
-bool execOrTell(QSqlQuery& query, QString* error)
-{
-    if (query.exec())
-        return true;
-    if (error)
-        *error = query.lastError().text();
-    return false;
-}
 
 } // namespace
 
