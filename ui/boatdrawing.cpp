@@ -120,6 +120,26 @@ QRectF BoatDrawing::labelRect(const Ship& ship) const
     return label(ship).box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
 }
 
+void BoatDrawing::setUpLabels(QPainter* painter, const QPen& basePen)
+{
+    QPen pen = basePen;
+    pen.setStyle(Qt::SolidLine);
+    pen.setCosmetic(true);
+    pen.setWidth(2);
+    pen.setColor(Qt::black);
+    painter->setPen(pen);
+    painter->setFont(labelFont());
+    painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
+void BoatDrawing::paintLabel(const Ship& ship, QPainter* painter) const
+{
+    if (!ship.show || !ship.hasFixes || ship.fixCount <= 0 || !ship.showIcon)
+        return;
+    if (labelShown || hovered)
+        painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), labelText(ship));
+}
+
 void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen,
                         const QPixmap& strip, HullPictures& pictures)
 {
@@ -149,12 +169,6 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
             painter->drawEllipse(QRect(QPoint(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf),
                                        QPoint(pixelPos.x() + 18, pixelPos.y() + 18)));
         }
-        pen.setWidth(2);
-        pen.setColor(Qt::black);
-        painter->setPen(pen);
-        painter->setFont(labelFont());
-        if (labelShown || hovered)
-            painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), labelText(ship));
         painter->setRenderHint(QPainter::Antialiasing, false);
     }
 

@@ -32,10 +32,13 @@ public:
     void place(const Ship& ship, const MapProjection* view, const QRect& viewport,
                const QPixmap& strip);
 
-    // Draws picture, circle, label and line as the boat is shown; `pen` is the painter's
+    // Draws picture, circle and line as the boat is shown; `pen` is the painter's
     // pen before any boat was drawn; `strip` and `pictures` are those it was placed with.
     void paint(const Ship& ship, QPainter* painter, const QPen& pen, const QPixmap& strip,
                HullPictures& pictures);
+    // Labels go over every boat's picture and line: font and pen once, then each label.
+    static void setUpLabels(QPainter* painter, const QPen& pen);
+    void paintLabel(const Ship& ship, QPainter* painter) const;
 
     // The text above the boat and where it goes in viewport pixels.
     QString labelText(const Ship& ship) const;

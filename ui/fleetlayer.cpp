@@ -188,4 +188,9 @@ void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QPen pen = painter->pen();
     for (qsizetype i = 0; i < m_ships.size(); ++i)
         m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
+    // labels last, so no later hull or line covers one
+    BoatDrawing::setUpLabels(painter, pen);
+    for (qsizetype i = 0; i < m_ships.size(); ++i)
+        m_drawings[i]->paintLabel(*m_ships.at(i), painter);
+    painter->setRenderHint(QPainter::Antialiasing, false);
 }

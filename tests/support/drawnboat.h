@@ -56,8 +56,19 @@ struct DrawnBoat : Ship {
     {
         drawing.place(*this, &projection, viewport, strip);
     }
+    // The boat and then its label, as the layer draws one boat.
     void paint(QPainter* painter)
     {
+        paintBoat(painter);
+        paintLabel(painter);
+    }
+    void paintBoat(QPainter* painter)
+    {
         drawing.paint(*this, painter, painter->pen(), strip, pictures);
+    }
+    void paintLabel(QPainter* painter)
+    {
+        BoatDrawing::setUpLabels(painter, painter->pen());
+        drawing.paintLabel(*this, painter);
     }
 };

@@ -237,7 +237,7 @@ void TestFleetLayer::laterBoatsOverEarlierAndOverGates()
 void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
 {
     // each boat drawn by itself from a fresh painter, one over the other, as separate scene
-    // items drew them: picture, label, circle of the followed one, tails
+    // items drew them: picture, circle of the followed one, tails; then every label over them
     Fleet f;
     QDir().mkpath(QStringLiteral("sprites"));
     QVERIFY(solidStrip().save(QStringLiteral("sprites/shipstrip.png")));
@@ -281,7 +281,11 @@ void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
     expected.fill(Qt::white);
     for (auto& twin : alone) {
         QPainter painter(&expected);
-        twin->paint(&painter);
+        twin->paintBoat(&painter);
+    }
+    for (auto& twin : alone) {
+        QPainter painter(&expected);
+        twin->paintLabel(&painter);
     }
     QCOMPARE(f.render(), expected);
 }
