@@ -135,7 +135,7 @@ QImage renderMap()
 
 void setCompleteTracks(bool on)
 {
-    for (Ship* ship : bench.regatta->ships)
+    for (Ship* ship : bench.regatta->ships())
         ship->completeTrack = on;
 }
 
@@ -213,7 +213,7 @@ void BM_LoadRacePlainC(benchmark::State& state)
 void BM_IngestAnswer(benchmark::State& state)
 {
     for (auto _ : state) {
-        Ship* boat = bench.regatta->ships.at(0);
+        Ship* boat = bench.regatta->ships().at(0);
         QNetworkRequest request(QUrl(trackingUrl(
             positionPath(racefixture::kEvent, racefixture::kTask, boat->id, boat->lastget))));
         request.setAttribute(kTagAttribute, 0);
@@ -322,11 +322,11 @@ void setUp(QTemporaryDir& scratch)
     renderMap();
     const qint64 after = racefixture::residentBytes();
     long fixes = 0;
-    for (Ship* ship : bench.regatta->ships)
+    for (Ship* ship : bench.regatta->ships())
         fixes += ship->fixCount;
-    if (bench.regatta->ships.size() != racefixture::kBoats
+    if (bench.regatta->ships().size() != racefixture::kBoats
         || fixes != long(racefixture::kBoats) * racefixture::kFixesPerBoat)
-        qFatal("bench: race loaded %lld boats, %ld fixes", qlonglong(bench.regatta->ships.size()),
+        qFatal("bench: race loaded %lld boats, %ld fixes", qlonglong(bench.regatta->ships().size()),
                fixes);
     bench.bytesPerFix = double(after - before) / double(fixes);
     std::printf("memory: %.1f MB resident added by loading %ld fixes\n",
@@ -390,21 +390,21 @@ BigFleet bigFleet(int loads, int steps)
         ours.push_back(msSince(start));
     }
     long fixes = 0;
-    for (Ship* ship : bench.regatta->ships)
+    for (Ship* ship : bench.regatta->ships())
         fixes += ship->fixCount;
-    if (bench.regatta->ships.size() != kBigRace.boats
+    if (bench.regatta->ships().size() != kBigRace.boats
         || fixes != long(kBigRace.boats) * kBigRace.fixesPerBoat)
         qFatal("bench: the big race loaded %lld boats, %ld fixes",
-               qlonglong(bench.regatta->ships.size()), fixes);
+               qlonglong(bench.regatta->ships().size()), fixes);
 
     // the view a follower of the race has: the fleet in the middle, at the bench's zoom
     int t = kBigRace.firstFix + kBigRace.fixesPerBoat * kBigRace.interval / 2;
     double lat = 0.0, lng = 0.0;
-    for (Ship* ship : bench.regatta->ships) {
+    for (Ship* ship : bench.regatta->ships()) {
         ship->completeTrack = false;
         const std::optional<TrackFix> at = ship->positionAt(t);
-        lat += at->lat / bench.regatta->ships.size();
-        lng += at->lng / bench.regatta->ships.size();
+        lat += at->lat / bench.regatta->ships().size();
+        lng += at->lng / bench.regatta->ships().size();
     }
     Karte* karte = bench.window->karte();
     karte->setZoom(10);
@@ -430,11 +430,11 @@ BigFleet bigFleet(int loads, int steps)
     }
 
     QVector<StandingsBoat> boats;
-    for (const Ship* ship : bench.regatta->ships)
+    for (const Ship* ship : bench.regatta->ships())
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
     Standings standings;
-    standings.setCourse(Course(bench.regatta->course), bench.regatta->von);
+    standings.setCourse(Course(bench.regatta->course()), bench.regatta->von());
     t = kBigRace.firstFix + kBigRace.fixesPerBoat * kBigRace.interval / 2;
     int racing = 0;
     for (const StandingsRow& row : standings.compute(boats, t))
@@ -505,7 +505,7 @@ double chartsMs()
 {
     QVector<StandingsBoat> boats;
     QMap<QString, int> classes;
-    for (const Ship* ship : bench.regatta->ships) {
+    for (const Ship* ship : bench.regatta->ships()) {
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
         ++classes[ship->klasse];
@@ -518,7 +518,7 @@ double chartsMs()
     const auto start = Clock::now();
     Standings standings;
     standings.setCourse(Course(courseGates(racefixture::kEvent, racefixture::kTask)),
-                        bench.regatta->von);
+                        bench.regatta->von());
     size_t points = 0;
     for (const StandingsBoat& boat : std::as_const(boats))
         points += size_t(speedSeries(*boat.track).size());

@@ -20,8 +20,8 @@ int nowSeconds()
 
 Regatta::Regatta(TrackClient* client, int event, int task, QObject* parent)
     : QObject(parent)
-    , eventId(event)
-    , taskId(task)
+    , m_eventId(event)
+    , m_taskId(task)
     , m_client(client)
 {
     connect(&m_catalogue, &Catalogue::raceRemoved, this, &Regatta::raceRemoved);
@@ -53,17 +53,17 @@ void Regatta::selectRegatta(RegattaEntry* entry)
         m_client->dropQueuedPositions();
     m_loading = true;
     emit fleetCleared();
-    name = entry->name;
-    id = entry->id;
-    eventId = entry->eventId;
-    taskId = entry->taskId;
-    von = entry->von;
-    buildGates(eventId, taskId);
+    m_name = entry->name;
+    m_id = entry->id;
+    m_eventId = entry->eventId;
+    m_taskId = entry->taskId;
+    m_von = entry->von;
+    buildGates(m_eventId, m_taskId);
     loadShips(entry->eventId, entry->taskId, entry->von, entry->showCompleteTracks);
     m_loading = false;
     updateShips();
     // before the announcement: a poll it starts asks whether the race still runs
-    bis = entry->bis;
+    m_bis = entry->bis;
     emit activated(nowSeconds() > entry->bis);
     const QString damage = fleetstore::takeReadError();
     if (!damage.isEmpty()) {
@@ -81,7 +81,7 @@ void Regatta::reloadCatalogue()
 
 void Regatta::raceRemoved(int regattaId)
 {
-    if (regattaId != id)
+    if (regattaId != m_id)
         return;
     m_updateTimer.stop();
     if (m_client)
@@ -89,53 +89,54 @@ void Regatta::raceRemoved(int regattaId)
     emit fleetCleared();
     deleteShips();
     deleteGates();
-    id = 0;
-    eventId = 0;
-    taskId = 0;
-    name.clear();
-    von = 0;
-    bis = 0;
+    m_id = 0;
+    m_eventId = 0;
+    m_taskId = 0;
+    m_name.clear();
+    m_von = 0;
+    m_bis = 0;
 }
 
 QString Regatta::importCourse(const QList<GateSpec>& imported)
 {
-    if (id == 0)
+    if (m_id == 0)
         return QStringLiteral("Es ist keine Regatta gewählt.");
-    if (!storeRaceCourse(id, imported))
+    if (!storeRaceCourse(m_id, imported))
         return QStringLiteral("Der Kurs konnte nicht gespeichert werden.");
-    buildGates(eventId, taskId);
+    buildGates(m_eventId, m_taskId);
     return {};
 }
 
 bool Regatta::setShowCompleteTracks(bool on, QString* error)
 {
     // the catalogue entry is what the race is loaded from when chosen again
-    m_catalogue.noteShowCompleteTracks(id, on);
-    for (Ship* ship : std::as_const(ships))
+    m_catalogue.noteShowCompleteTracks(m_id, on);
+    for (Ship* ship : std::as_const(m_ships))
         ship->completeTrack = on;
-    return prefsstore::writeShowCompleteTracks(id, on, error);
+    return prefsstore::writeShowCompleteTracks(m_id, on, error);
 }
 
 void Regatta::setTailSeconds(int seconds)
 {
     m_tailSeconds = seconds;
-    for (Ship* ship : std::as_const(ships))
+    for (Ship* ship : std::as_const(m_ships))
         ship->tailSeconds = seconds;
 }
 
 std::optional<int> Regatta::positionTarget(int tag, int answerEvent, int boatId) const
 {
     // the fleet may have been rebuilt for another race while the request was out
-    if (tag < 0 || tag >= ships.size() || answerEvent != eventId || ships.at(tag)->id != boatId)
+    if (tag < 0 || tag >= m_ships.size() || answerEvent != m_eventId
+        || m_ships.at(tag)->id != boatId)
         return std::nullopt;
-    return ships.at(tag)->lastget;
+    return m_ships.at(tag)->lastget;
 }
 
 void Regatta::addFixes(int tag, const QList<PositionLine>& fixes, int newest)
 {
-    if (tag < 0 || tag >= ships.size())
+    if (tag < 0 || tag >= m_ships.size())
         return;
-    Ship* boat = ships.at(tag);
+    Ship* boat = m_ships.at(tag);
     boat->track.makeRoom(fixes.size());
     const double maxKnots = config::maxSpeedKn();
     for (const PositionLine& line : fixes) {
@@ -163,7 +164,7 @@ void Regatta::updateShips()
     }
     int earliest = 0;
     int latest = 0;
-    for (Ship* ship : std::as_const(ships)) {
+    for (Ship* ship : std::as_const(m_ships)) {
         if (!ship->hasFixes)
             continue;
         if (ship->fixCount > 0 && !ship->track.isEmpty()) {
@@ -172,7 +173,7 @@ void Regatta::updateShips()
             ship->track.color = ship->color;
             ship->showIcon = false;
         }
-        ship->fleet = ships;
+        ship->fleet = m_ships;
         if (ship->fixCount > 0 && !ship->displayTrack->isEmpty()) {
             const int first = ship->displayTrack->fix(0).time;
             const int last = ship->displayTrack->fixes().constLast().time;
@@ -191,33 +192,39 @@ void Regatta::updateShips()
 void Regatta::buildGates(int event, int task)
 {
     deleteGates();
-    course = raceCourse(id, event, task);
-    courseLines = Course(course);
+    m_course = raceCourse(m_id, event, task);
+    m_courseLines = Course(m_course);
     // passings on the old course say nothing about the new one
-    for (Ship* ship : std::as_const(ships))
+    for (Ship* ship : std::as_const(m_ships))
         ship->progress = CourseProgress();
-    for (const GateSpec& spec : std::as_const(course)) {
+    for (const GateSpec& spec : std::as_const(m_course)) {
         // a mark has both ends on its point and is drawn as its circle
-        gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
+        m_gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
                                   spec.lng2, spec.bearing, spec.length));
     }
-    emit gatesChanged(gates);
+    emit gatesChanged(m_gates);
 }
 
 void Regatta::deleteGates()
 {
     // listeners drop their copies before the items go
-    course.clear();
-    courseLines = Course();
+    m_course.clear();
+    m_courseLines = Course();
     emit gatesChanged({});
-    qDeleteAll(gates);
-    gates.clear();
+    qDeleteAll(m_gates);
+    m_gates.clear();
+}
+
+void Regatta::clearFleet()
+{
+    emit fleetCleared();
+    deleteShips();
 }
 
 void Regatta::deleteShips()
 {
-    qDeleteAll(ships);
-    ships.clear();
+    qDeleteAll(m_ships);
+    m_ships.clear();
 }
 
 void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
@@ -237,7 +244,7 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
 
     m_deferUpdates = true;
     m_deferredUpdates = 0;
-    const QList<Ship*> fleetNow = ships;
+    const QList<Ship*> fleetNow = m_ships;
     for (int i = 0; i < fleetNow.size(); ++i) {
         Ship* ship = fleetNow.at(i);
         ship->completeTrack = completeTracks;
@@ -285,7 +292,7 @@ int Regatta::loadShipsDB(int event)
         ship->completeTrack = false;
         ship->tailSeconds = m_tailSeconds;
         ship->hasFixes = false;
-        ships.append(ship);
+        m_ships.append(ship);
         if (ship->klasse != currentClass) {
             if (!pending.isEmpty()) {
                 emit classGroupLoaded(currentClass, pending, group);
@@ -300,7 +307,7 @@ int Regatta::loadShipsDB(int event)
         return 0;
     emit classGroupLoaded(currentClass, pending, group);
     emit fleetLoaded();
-    return ships.size();
+    return m_ships.size();
 }
 
 bool Regatta::loadShipPosDB(Ship* ship)
@@ -331,23 +338,23 @@ void Regatta::loadShipsNewPos()
     if (!m_client)
         return;
     const int now = nowSeconds();
-    if (now >= bis) {
-        qDebug() << "Regatta::loadShipsNewPos " << now << " < " << bis;
+    if (now >= m_bis) {
+        qDebug() << "Regatta::loadShipsNewPos " << now << " < " << m_bis;
         return;
     }
     // a fleet answer that could not be stored when the race was chosen is asked for again
-    if (ships.isEmpty()) {
-        if (RegattaEntry* entry = m_catalogue.findEntry(eventId, taskId)) {
+    if (m_ships.isEmpty()) {
+        if (RegattaEntry* entry = m_catalogue.findEntry(m_eventId, m_taskId)) {
             selectRegatta(entry);
             return;
         }
     }
-    for (int i = 0; i < ships.size(); ++i) {
-        Ship* ship = ships.at(i);
-        ship->requestUrl = trackingUrl(positionPath(eventId, taskId, ship->id, ship->lastget));
+    for (int i = 0; i < m_ships.size(); ++i) {
+        Ship* ship = m_ships.at(i);
+        ship->requestUrl = trackingUrl(positionPath(m_eventId, m_taskId, ship->id, ship->lastget));
         ship->requestKind = QStringLiteral("url");
         qDebug() << "Regatta::loadShipsNewPos, " << ship->requestUrl;
-        m_client->sendTrackRequest(ship->requestUrl, i, TrackRequestKind::Position, eventId,
+        m_client->sendTrackRequest(ship->requestUrl, i, TrackRequestKind::Position, m_eventId,
                                    ship->id);
     }
 }
@@ -358,6 +365,6 @@ void Regatta::requestShipPos(Ship* boat, int index, int since)
     // asked once per load whether the race runs or is over: a finished race chosen from the
     // menu has its fetch button disabled and would otherwise stay without fixes
     if (m_client && boat->requestKind == QLatin1String("url"))
-        m_client->sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, eventId,
+        m_client->sendTrackRequest(boat->requestUrl, index, TrackRequestKind::Position, m_eventId,
                                    boat->id);
 }

@@ -57,16 +57,21 @@ public:
     // True while a race is being (re)built; guards re-entry from nested waits.
     bool isLoading() const { return m_loading; }
 
-    QList<GateItem*> gates; // of the active race, owned
-    QList<GateSpec> course; // the active race's course, imported or built in
-    Course courseLines; // the same course as passings are reckoned on
-    int id = 0;
-    int eventId = 0;
-    int taskId = 0;
-    QString name;
-    int von = 0;
-    int bis = 0;
-    QList<Ship*> ships;
+    // The active race; all empty or zero while none is chosen.
+    const QList<GateItem*>& gates() const { return m_gates; } // owned
+    const QList<GateSpec>& course() const { return m_course; } // imported or built in
+    const Course& courseLines() const { return m_courseLines; } // as passings are reckoned on
+    int id() const { return m_id; }
+    int eventId() const { return m_eventId; }
+    int taskId() const { return m_taskId; }
+    const QString& name() const { return m_name; }
+    int von() const { return m_von; }
+    int bis() const { return m_bis; }
+    const QList<Ship*>& ships() const { return m_ships; }
+    // Takes a boat made outside the store into the fleet; the race owns it from now on.
+    void addShip(Ship* ship) { m_ships.append(ship); }
+    // Announces fleetCleared and deletes the boats, as a change of race does.
+    void clearFleet();
 
 signals:
     void fleetCleared();
@@ -93,6 +98,17 @@ private:
     void deleteGates();
     std::optional<int> positionTarget(int tag, int event, int boatId) const;
     void addFixes(int tag, const QList<PositionLine>& fixes, int newest);
+
+    QList<GateItem*> m_gates;
+    QList<GateSpec> m_course;
+    Course m_courseLines;
+    int m_id = 0;
+    int m_eventId = 0;
+    int m_taskId = 0;
+    QString m_name;
+    int m_von = 0;
+    int m_bis = 0;
+    QList<Ship*> m_ships;
 
     Catalogue m_catalogue;
     QPointer<TrackClient> m_client;

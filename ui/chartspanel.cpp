@@ -154,7 +154,7 @@ void ChartsPanel::setRegatta(Regatta* race)
 void ChartsPanel::courseChanged()
 {
     if (m_race)
-        m_standings.setCourse(Course(m_race->course), m_race->von);
+        m_standings.setCourse(Course(m_race->course()), m_race->von());
     fleetChanged();
 }
 
@@ -187,7 +187,7 @@ void ChartsPanel::rebuild()
     m_klasse->clear();
     if (m_race) {
         QStringList classes;
-        for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const Ship* ship : std::as_const(m_race->ships())) {
             auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(ship->startnr, ship->name));
             item->setData(Qt::UserRole, ship->id);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -201,7 +201,7 @@ void ChartsPanel::rebuild()
             m_klasse->setCurrentText(klasse);
         // a newly followed boat brings its class along; a class chosen by hand stays until then
         const Ship* followed = nullptr;
-        for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const Ship* ship : std::as_const(m_race->ships())) {
             if (ship->follow)
                 followed = ship;
         }
@@ -224,7 +224,7 @@ void ChartsPanel::drawSpeed()
             if (m_compare->item(i)->checkState() == Qt::Checked)
                 ticked.insert(m_compare->item(i)->data(Qt::UserRole).toInt());
         }
-        for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const Ship* ship : std::as_const(m_race->ships())) {
             if (ship->follow || ticked.contains(ship->id))
                 addLine(chart, ship->name, ship->color)->replace(inMilliseconds(speedSeries(ship->track)));
         }
@@ -241,10 +241,10 @@ void ChartsPanel::drawRace()
 {
     QChart* chart = raceChart();
     chart->removeAllSeries();
-    if (m_race && !m_race->ships.isEmpty()) {
+    if (m_race && !m_race->ships().isEmpty()) {
         QVector<StandingsBoat> boats;
         int first = std::numeric_limits<int>::max(), last = 0;
-        for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const Ship* ship : std::as_const(m_race->ships())) {
             boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                            &ship->track });
             if (!ship->track.isEmpty()) {
@@ -257,7 +257,7 @@ void ChartsPanel::drawRace()
                                                              m_klasse->currentText(), first,
                                                              last, kRaceSamples)
                                                        : QMap<int, QVector<QPointF>>();
-        for (const Ship* ship : std::as_const(m_race->ships)) {
+        for (const Ship* ship : std::as_const(m_race->ships())) {
             if (lines.contains(ship->id))
                 addLine(chart, ship->name, ship->color)->replace(inMilliseconds(lines[ship->id]));
         }

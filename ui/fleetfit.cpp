@@ -21,7 +21,7 @@ bool FleetFit::fit()
     if (!m_regatta)
         return false;
     QVector<GeoPoint> points;
-    for (const Ship* ship : std::as_const(m_regatta->ships)) {
+    for (const Ship* ship : std::as_const(m_regatta->ships())) {
         if (ship->show && ship->hasFixes && ship->fixCount > 0 && ship->current)
             points.append(GeoPoint { ship->current->lat, ship->current->lng });
     }
@@ -33,13 +33,13 @@ bool FleetFit::fitWholeRace()
     if (!m_regatta)
         return false;
     QVector<GeoPoint> points;
-    const Course& course = m_regatta->courseLines;
+    const Course& course = m_regatta->courseLines();
     for (int k = 0; k < course.size(); ++k) {
         points.append({ course.gate(k).first.lat, course.gate(k).first.lng });
         points.append({ course.gate(k).second.lat, course.gate(k).second.lng });
     }
     // the corners of each track's extent span the same view as all of its fixes
-    for (const Ship* ship : std::as_const(m_regatta->ships)) {
+    for (const Ship* ship : std::as_const(m_regatta->ships())) {
         if (!ship->show || ship->track.isEmpty())
             continue;
         GeoPoint low { 90.0, 180.0 };
@@ -55,7 +55,7 @@ bool FleetFit::fitWholeRace()
 
 bool FleetFit::fitOpening()
 {
-    if (m_regatta && nowSeconds() > m_regatta->bis)
+    if (m_regatta && nowSeconds() > m_regatta->bis())
         return fitWholeRace();
     return fit();
 }
@@ -69,8 +69,8 @@ bool FleetFit::show(const QVector<GeoPoint>& points)
     m_karte->latitude = view->lat;
     m_karte->longitude = view->lng;
     m_karte->invalidate();
-    if (m_karte->mainWindow)
-        m_karte->mainWindow->setZoomStatus(view->zoom);
+    if (m_karte->mainWindow())
+        m_karte->mainWindow()->setZoomStatus(view->zoom);
     return true;
 }
 

@@ -57,7 +57,7 @@ void FleetLayer::clear()
 
 void FleetLayer::sync()
 {
-    const QList<Ship*> ships = m_regatta ? m_regatta->ships : QList<Ship*>();
+    const QList<Ship*> ships = m_regatta ? m_regatta->ships() : QList<Ship*>();
     // not QList's ==: Qt 6.4 hands memcmp the null data of an empty list
     if (ships.size() == m_ships.size()
         && std::equal(ships.cbegin(), ships.cend(), m_ships.cbegin()))

@@ -26,7 +26,7 @@ Ship* FleetSearch::shipOfRow(const QModelIndex& index) const
     auto* item = dynamic_cast<TreeShipItem*>(m_fleetList->model->itemFromIndex(index));
     if (!item || !m_regatta)
         return nullptr;
-    for (Ship* ship : std::as_const(m_regatta->ships)) {
+    for (Ship* ship : std::as_const(m_regatta->ships())) {
         if (ship->id == item->shipId)
             return ship;
     }

@@ -27,7 +27,7 @@ void Following::shiponoff(TreeShipItem* item, bool on)
 {
     if (m_regatta && item) {
         Ship* found = nullptr;
-        for (Ship* ship : std::as_const(m_regatta->ships)) {
+        for (Ship* ship : std::as_const(m_regatta->ships())) {
             if (ship->id == item->shipId) {
                 found = ship;
                 break;
@@ -75,10 +75,10 @@ void Following::checkship(TreeShipItem* item)
 
 void Following::followShip(int shipId)
 {
-    if (!m_regatta || m_regatta->ships.isEmpty())
+    if (!m_regatta || m_regatta->ships().isEmpty())
         return;
     Ship* found = nullptr;
-    for (Ship* ship : std::as_const(m_regatta->ships)) {
+    for (Ship* ship : std::as_const(m_regatta->ships())) {
         if (ship->id == shipId && ship->show) {
             found = ship;
             break;
@@ -99,7 +99,7 @@ void Following::followShip(int shipId)
             m_karte->invalidate();
         storeFollow(found);
     } else {
-        for (Ship* ship : std::as_const(m_regatta->ships)) {
+        for (Ship* ship : std::as_const(m_regatta->ships())) {
             if (ship->follow) {
                 selectFleetRow(ship);
                 break;
@@ -111,7 +111,7 @@ void Following::followShip(int shipId)
 
 void Following::followShipAt(int x, int y)
 {
-    if (!m_regatta || m_regatta->ships.isEmpty())
+    if (!m_regatta || m_regatta->ships().isEmpty())
         return;
     if (Ship* ship = m_fleet->boatAt(QPoint(x, y))) {
         if (ship->follow) {
@@ -132,7 +132,7 @@ void Following::followShipAt(int x, int y)
 
 void Following::stopFollowing()
 {
-    for (Ship* ship : m_regatta ? m_regatta->ships : QList<Ship*>()) {
+    for (Ship* ship : m_regatta ? m_regatta->ships() : QList<Ship*>()) {
         if (ship->follow) {
             ship->follow = false;
             return;
@@ -142,7 +142,7 @@ void Following::stopFollowing()
 
 void Following::followAndCentre(Ship* ship)
 {
-    if (!m_regatta || !ship || !ship->show || !m_regatta->ships.contains(ship))
+    if (!m_regatta || !ship || !ship->show || !m_regatta->ships().contains(ship))
         return;
     if (!ship->follow) {
         ship->unfollowAll();

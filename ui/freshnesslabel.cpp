@@ -39,7 +39,7 @@ void FreshnessLabel::refresh()
 {
     std::optional<qint64> newest;
     if (m_regatta) {
-        for (const Ship* ship : std::as_const(m_regatta->ships)) {
+        for (const Ship* ship : std::as_const(m_regatta->ships())) {
             if (ship->track.isEmpty())
                 continue;
             // fixes enter a drawn track only when newer than its last

@@ -17,7 +17,7 @@
 
 Karte::Karte(Scheme* scene, MapHost* host)
     : QGraphicsView(scene)
-    , mainWindow(host)
+    , m_mainWindow(host)
 {
     setRenderHint(QPainter::Antialiasing, false);
     // only for the open-hand cursor; panning is done by our own mouse handlers
@@ -32,14 +32,14 @@ Karte::Karte(Scheme* scene, MapHost* host)
     setZoom(10);
     offset = QPoint(0, 0);
     tilesRect = QRect();
-    dragged = false;
+    m_dragged = false;
 
     m_tiles = new TileLoader(this);
-    m_tiles->setDownloadsAllowed([this] { return mainWindow->mapDownloadsEnabled(); });
+    m_tiles->setDownloadsAllowed([this] { return m_mainWindow->mapDownloadsEnabled(); });
     connect(m_tiles, &TileLoader::tileReady, this,
             [this](const QPoint& tile) { emit updated(tileRect(tile)); });
-    connect(m_tiles, &TileLoader::transferStarted, this, [this] { mainWindow->setNetLedOn(); });
-    connect(m_tiles, &TileLoader::transferFinished, this, [this] { mainWindow->setNetLedOff(); });
+    connect(m_tiles, &TileLoader::transferStarted, this, [this] { m_mainWindow->setNetLedOn(); });
+    connect(m_tiles, &TileLoader::transferFinished, this, [this] { m_mainWindow->setNetLedOff(); });
     connect(this, &Karte::updated, this, &Karte::updateMap);
 
     // named as the style sheet knows it; the text comes from outside and stays plain
@@ -79,9 +79,9 @@ void Karte::invalidate()
 
     m_tiles->showWindow(tilesRect, zoom);
 
-    for (GateItem* gate : std::as_const(gates))
+    for (GateItem* gate : std::as_const(m_gates))
         gate->placeOnMap(this);
-    mainWindow->placeShips();
+    m_mainWindow->placeShips();
     if (m_scaleBar)
         m_scaleBar->showFor(latitude, zoom);
     emit updated(QRect(0, 0, w, h));
@@ -95,8 +95,8 @@ void Karte::retryMissingTiles()
 void Karte::pan(const QPoint& delta)
 {
     // a user pan during the replay ends following, or the next frame would pull the map back
-    if (mainWindow->isAnimating())
-        mainWindow->stopFollowing();
+    if (m_mainWindow->isAnimating())
+        m_mainWindow->stopFollowing();
     panCentre(delta);
     invalidate();
 }
@@ -113,13 +113,13 @@ void Karte::zoomStep(int step)
         setZoom(z);
         invalidate();
     }
-    mainWindow->setZoomStatus(zoom);
+    m_mainWindow->setZoomStatus(zoom);
 }
 
 void Karte::updateStatus(const QPoint& pos)
 {
     const GeoPoint g = getCoordinatesForPixelPos(pos.x(), pos.y());
-    mainWindow->setXYStatus(pos.x(), pos.y(), g.lat, g.lng, zoom);
+    m_mainWindow->setXYStatus(pos.x(), pos.y(), g.lat, g.lng, zoom);
 }
 
 void Karte::updateMap(QRect r) { viewport()->update(r); }
@@ -161,7 +161,7 @@ void Karte::mousePressEvent(QMouseEvent* event)
 {
     if (event->buttons() != Qt::LeftButton)
         return;
-    dragPos = event->position().toPoint();
+    m_dragPos = event->position().toPoint();
     // not QGraphicsView's handling: the scene and its items never see presses
     QWidget::mousePressEvent(event);
 }
@@ -176,14 +176,14 @@ void Karte::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    lastMousePos = pos;
+    m_lastMousePos = pos;
     if (event->buttons() == Qt::NoButton) {
         updateStatus(pos);
         emit pointerMoved(pos);
     } else if (event->buttons() == Qt::LeftButton) {
-        const QPoint delta = pos - dragPos;
-        dragPos = pos;
-        dragged = true;
+        const QPoint delta = pos - m_dragPos;
+        m_dragPos = pos;
+        m_dragged = true;
         pan(delta);
         event->ignore();
     }
@@ -197,11 +197,11 @@ void Karte::leaveEvent(QEvent* event)
 
 void Karte::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!dragged) {
+    if (!m_dragged) {
         const QPoint pos = event->position().toPoint();
-        mainWindow->followShipAt(pos.x(), pos.y());
+        m_mainWindow->followShipAt(pos.x(), pos.y());
     } else {
-        dragged = false;
+        m_dragged = false;
     }
     event->ignore();
 }
@@ -222,9 +222,9 @@ void Karte::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_Minus)
         zoomStep(-1);
     if (key == Qt::Key_PageUp)
-        mainWindow->advanceFrame();
+        m_mainWindow->advanceFrame();
 
-    updateStatus(lastMousePos);
+    updateStatus(m_lastMousePos);
     // QWidget's handling ignores the key, so the main window sees every key as well
     QWidget::keyPressEvent(event);
 }

@@ -26,20 +26,17 @@ public:
     GeoPoint getCoordinatesForPixelPos(int x, int y) const;
     // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
     void retryMissingTiles();
-    void setGates(const QList<GateItem*>& list) { gates = list; }
+    void setGates(const QList<GateItem*>& list) { m_gates = list; }
+    const QList<GateItem*>& gates() const { return m_gates; } // not owned
     // What fetches and keeps the tiles drawn as the background.
     TileLoader* tiles() const { return m_tiles; }
 
-    QList<GateItem*> gates; // not owned
     // the tile source's credit, in the map's lower right corner
     QLabel* creditLabel() const { return m_credit; }
     // the scale at the map's centre, in its lower left corner
     ScaleBarWidget* scaleBar() const { return m_scaleBar; }
 
-    MapHost* mainWindow = nullptr;
-    bool dragged = false;
-    QPoint dragPos;
-    QPoint lastMousePos;
+    MapHost* mainWindow() const { return m_mainWindow; }
 
 private:
     void placeCredit();
@@ -69,4 +66,11 @@ private:
     void updateStatus(const QPoint& pos);
 
     TileLoader* m_tiles = nullptr;
+    MapHost* m_mainWindow = nullptr;
+    QList<GateItem*> m_gates;
+    // a left-button move since the press makes the release end a pan, not a click
+    bool m_dragged = false;
+    QPoint m_dragPos;
+    // where key zooms and pans report the position under the pointer
+    QPoint m_lastMousePos;
 };

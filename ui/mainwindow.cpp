@@ -309,8 +309,8 @@ void MainWindow::storeDamaged(const QString& error)
     }
     if (!m_regatta)
         return;
-    const int eventId = m_regatta->eventId;
-    const int taskId = m_regatta->taskId;
+    const int eventId = m_regatta->eventId();
+    const int taskId = m_regatta->taskId();
     StoreOpening reopened;
     const QString aside = setAsideDamagedStore(&reopened);
     showStoreOpening(reopened);
@@ -485,7 +485,7 @@ void MainWindow::focusMap()
 void MainWindow::updateTitle()
 {
     setWindowTitle(
-        QStringLiteral("%1 %2").arg(kVersionString, m_regatta ? m_regatta->name : QString()));
+        QStringLiteral("%1 %2").arg(kVersionString, m_regatta ? m_regatta->name() : QString()));
 }
 
 bool MainWindow::isAnimating() const
@@ -802,13 +802,13 @@ void MainWindow::exportGpx()
         return;
     QVector<StandingsBoat> boats;
     QHash<int, QColor> colours;
-    for (const Ship* ship : std::as_const(m_regatta->ships)) {
+    for (const Ship* ship : std::as_const(m_regatta->ships())) {
         boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                        &ship->track });
         if (ship->color.isValid())
             colours.insert(ship->id, ship->color);
     }
-    const QByteArray gpx = gpxDocument(m_regatta->name, boats, m_regatta->course, colours);
+    const QByteArray gpx = gpxDocument(m_regatta->name(), boats, m_regatta->course(), colours);
     QString reason;
     if (writeFileSafely(path, gpx, &reason))
         return;
@@ -825,7 +825,7 @@ void MainWindow::exportVideo()
 {
     if (!m_regatta)
         return;
-    const bool anyFix = std::any_of(m_regatta->ships.cbegin(), m_regatta->ships.cend(),
+    const bool anyFix = std::any_of(m_regatta->ships().cbegin(), m_regatta->ships().cend(),
                                     [](const Ship* ship) { return ship->hasFixes; });
     VideoResult result = VideoResult::NoFixes;
     QString path;
@@ -839,7 +839,7 @@ void MainWindow::exportVideo()
         path = m_chooseVideoPath();
         if (path.isEmpty())
             return;
-        result = exportVideoWithProgress(this, m_regatta->taskId, m_regatta->eventId, *settings,
+        result = exportVideoWithProgress(this, m_regatta->taskId(), m_regatta->eventId(), *settings,
                                          path, &problem);
     }
     if (result != VideoResult::Failed && result != VideoResult::NoFixes)
@@ -849,7 +849,7 @@ void MainWindow::exportVideo()
     failure.title = QStringLiteral("Video exportieren");
     failure.text = result == VideoResult::NoFixes
         ? QStringLiteral("Die Regatta „%1“ hat keine Positionen, daher gibt es kein Video.")
-              .arg(m_regatta->name)
+              .arg(m_regatta->name())
         : QStringLiteral("Das Video konnte nicht gespeichert werden:\n%1\n%2").arg(path, problem);
     failure.buttons = QMessageBox::Ok;
     notify::show(failure);

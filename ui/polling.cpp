@@ -57,7 +57,7 @@ void Polling::getData()
     emit cycleStarted();
     if (!m_regatta)
         return;
-    if (nowSeconds() < m_regatta->von)
+    if (nowSeconds() < m_regatta->von())
         return;
     // a race being rebuilt must not be walked from a nested wait
     if (m_regatta->isLoading())

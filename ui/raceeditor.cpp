@@ -111,11 +111,11 @@ void RaceEditor::setRegatta(Regatta* race)
 
 void RaceEditor::updateActions()
 {
-    const bool active = m_regatta && m_regatta->id != 0;
+    const bool active = m_regatta && m_regatta->id() != 0;
     m_edit->setEnabled(active);
     m_remove->setEnabled(active);
     m_import->setEnabled(active);
-    m_export->setEnabled(active && !m_regatta->course.isEmpty());
+    m_export->setEnabled(active && !m_regatta->course().isEmpty());
     m_importRatings->setEnabled(active);
     m_exportRatings->setEnabled(active);
 }
@@ -200,16 +200,17 @@ void RaceEditor::enterRace(RegattaEntry entry)
 
 void RaceEditor::editRace()
 {
-    if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
+    if (!m_regatta || m_regatta->isLoading() || m_regatta->id() == 0)
         return;
-    const RegattaEntry* active = m_regatta->catalogue().findEntry(m_regatta->eventId, m_regatta->taskId);
+    const RegattaEntry* active
+        = m_regatta->catalogue().findEntry(m_regatta->eventId(), m_regatta->taskId());
     if (!active)
         return;
     const QString title = QStringLiteral("Regatta bearbeiten");
     RegattaEntry entry = *active;
     while (std::optional<RegattaEntry> entered = m_prompts.race(title, entry)) {
         entry = *entered;
-        entry.id = m_regatta->id;
+        entry.id = m_regatta->id();
         const QString problem = m_regatta->catalogue().updateRace(entry);
         if (problem.isEmpty()) {
             // shown again with its new ids and times, and the window's title follows
@@ -222,13 +223,13 @@ void RaceEditor::editRace()
 
 void RaceEditor::removeRace()
 {
-    if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
+    if (!m_regatta || m_regatta->isLoading() || m_regatta->id() == 0)
         return;
-    const catalogstore::RaceContents contents = catalogstore::contentsOf(m_regatta->id);
+    const catalogstore::RaceContents contents = catalogstore::contentsOf(m_regatta->id());
     Message question;
     question.icon = QMessageBox::Question;
     question.title = QStringLiteral("Regatta entfernen");
-    question.text = QStringLiteral("Die Regatta „%1“ entfernen?").arg(m_regatta->name);
+    question.text = QStringLiteral("Die Regatta „%1“ entfernen?").arg(m_regatta->name());
     question.informativeText
         = QStringLiteral("Mit ihr werden %1 Boote und %2 Positionen und ihr Kurs gelöscht.")
               .arg(contents.boats)
@@ -239,14 +240,14 @@ void RaceEditor::removeRace()
                              { QMessageBox::No, QStringLiteral("Behalten") } };
     if (notify::show(question) != QMessageBox::Yes)
         return;
-    const QString problem = m_regatta->catalogue().removeRace(m_regatta->id);
+    const QString problem = m_regatta->catalogue().removeRace(m_regatta->id());
     if (!problem.isEmpty())
         warn(question.title, problem);
 }
 
 void RaceEditor::importCourse()
 {
-    if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
+    if (!m_regatta || m_regatta->isLoading() || m_regatta->id() == 0)
         return;
     const QString title = QStringLiteral("Kurs importieren");
     const QString path = m_prompts.openCourseFile(title);
@@ -277,20 +278,20 @@ void RaceEditor::importCourse()
 
 void RaceEditor::exportCourse()
 {
-    if (!m_regatta || m_regatta->course.isEmpty())
+    if (!m_regatta || m_regatta->course().isEmpty())
         return;
     const QString title = QStringLiteral("Kurs exportieren");
     const QString path = m_prompts.saveCourseFile(title);
     if (path.isEmpty())
         return;
     QString reason;
-    if (!writeFileSafely(path, courseCsv(m_regatta->course), &reason))
+    if (!writeFileSafely(path, courseCsv(m_regatta->course()), &reason))
         warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));
 }
 
 void RaceEditor::importRatings()
 {
-    if (!m_regatta || m_regatta->isLoading() || m_regatta->id == 0)
+    if (!m_regatta || m_regatta->isLoading() || m_regatta->id() == 0)
         return;
     const QString title = QStringLiteral("Wertungen importieren");
     const QString path = m_prompts.openRatingsFile(title);
@@ -301,13 +302,13 @@ void RaceEditor::importRatings()
         warn(title, QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
         return;
     }
-    const RatingsFile ratings = readRatingsFile(file, standingsBoats(m_regatta->ships));
+    const RatingsFile ratings = readRatingsFile(file, standingsBoats(m_regatta->ships()));
     if (!ratings.ok()) {
         warn(title, QStringLiteral("%1\n%2\n\nDie Wertungen bleiben, wie sie waren.")
                         .arg(QFileInfo(path).fileName(), ratings.message()));
         return;
     }
-    if (!storeRaceRatings(m_regatta->id, ratings.ratings)) {
+    if (!storeRaceRatings(m_regatta->id(), ratings.ratings)) {
         warn(title, QStringLiteral("Die Wertungen konnten nicht gespeichert werden; sie bleiben, "
                                    "wie sie waren."));
         return;
@@ -317,13 +318,14 @@ void RaceEditor::importRatings()
 
 void RaceEditor::exportRatings()
 {
-    if (!m_regatta || m_regatta->id == 0)
+    if (!m_regatta || m_regatta->id() == 0)
         return;
     const QString title = QStringLiteral("Wertungen exportieren");
     const QString path = m_prompts.saveRatingsFile(title);
     if (path.isEmpty())
         return;
-    const QByteArray csv = ratingsCsv(raceRatings(m_regatta->id), standingsBoats(m_regatta->ships));
+    const QByteArray csv
+        = ratingsCsv(raceRatings(m_regatta->id()), standingsBoats(m_regatta->ships()));
     QString reason;
     if (!writeFileSafely(path, csv, &reason))
         warn(title, QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path, reason));

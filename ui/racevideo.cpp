@@ -32,7 +32,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
 {
     int first = std::numeric_limits<int>::max();
     int last = 0;
-    for (const Ship* ship : std::as_const(race.ships)) {
+    for (const Ship* ship : std::as_const(race.ships())) {
         if (ship->track.isEmpty())
             continue;
         for (const StoredFix& fix : ship->track.fixes()) {
@@ -54,21 +54,21 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
 
     m_scene = new Scheme;
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    for (GateItem* gate : std::as_const(race.gates))
+    for (GateItem* gate : std::as_const(race.gates()))
         m_scene->addItem(gate);
     m_fleet = new FleetLayer;
     m_fleet->setRegatta(&race);
     m_scene->addItem(m_fleet);
-    for (const Ship* ship : std::as_const(race.ships)) {
+    for (const Ship* ship : std::as_const(race.ships())) {
         m_boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,
                          &ship->track });
     }
-    m_standings.setCourse(Course(race.course), race.von);
+    m_standings.setCourse(Course(race.course()), race.von());
 
     m_karte = new Karte(m_scene, this);
     m_karte->setAttribute(Qt::WA_DontShowOnScreen);
     m_karte->setFrameShape(QFrame::NoFrame);
-    m_karte->setGates(race.gates);
+    m_karte->setGates(race.gates());
     m_karte->resize(m_settings.size);
     frameTheRace();
     m_karte->show();
@@ -94,7 +94,7 @@ int RaceVideo::timeOfFrame(int k) const
 // its longest name with the widest figure.
 QStringList RaceVideo::longestStandings() const
 {
-    if (m_race.course.isEmpty())
+    if (m_race.course().isEmpty())
         return {};
     QStringList classes;
     QHash<QString, QStringList> names;
@@ -133,13 +133,13 @@ void RaceVideo::frameTheRace()
         bottom = any ? std::max(bottom, p.y()) : p.y();
         any = true;
     };
-    for (const Ship* ship : std::as_const(m_race.ships)) {
+    for (const Ship* ship : std::as_const(m_race.ships())) {
         for (const StoredFix& fix : ship->track.fixes()) {
             if (fix.time >= m_settings.from && fix.time <= m_settings.to)
                 include(fix.lat, fix.lng);
         }
     }
-    for (const GateSpec& spec : m_race.course) {
+    for (const GateSpec& spec : m_race.course()) {
         const GateGeometry g = gateGeometry(spec);
         include(g.first.lat, g.first.lng);
         include(g.second.lat, g.second.lng);
@@ -196,12 +196,12 @@ QImage RaceVideo::frame(int k)
 {
     const int t = timeOfFrame(k);
     // as the replay places the boats at a new time
-    for (Ship* ship : std::as_const(m_race.ships)) {
+    for (Ship* ship : std::as_const(m_race.ships())) {
         if (!ship->hasFixes || ship->fixCount <= 0)
             continue;
         const std::optional<TrackFix> position = ship->positionAt(t);
         // the video marks no boat stale; a finished one shows it
-        ship->updateState(m_race.courseLines, m_race.von, t, std::numeric_limits<int>::max());
+        ship->updateState(m_race.courseLines(), m_race.von(), t, std::numeric_limits<int>::max());
         if (position) {
             ship->current = position;
             ship->replayTime = t;
@@ -273,11 +273,11 @@ void RaceVideo::drawOverlay(QPainter& painter, int t)
 VideoResult exportRaceVideo(Regatta& race, const VideoSettings& settings, const QString& path,
                             const VideoProgress& progress, QString* problem)
 {
-    const bool anyFix = std::any_of(race.ships.cbegin(), race.ships.cend(),
+    const bool anyFix = std::any_of(race.ships().cbegin(), race.ships().cend(),
                                     [](const Ship* ship) { return !ship->track.isEmpty(); });
     if (!anyFix) {
         // a video of no boat would be one frame of 1970
-        *problem = QStringLiteral("race \"%1\" has no fixes").arg(race.name);
+        *problem = QStringLiteral("race \"%1\" has no fixes").arg(race.name());
         return VideoResult::NoFixes;
     }
     RaceVideo video(race, settings);

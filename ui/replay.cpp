@@ -106,12 +106,12 @@ void Replay::setUhrzeit(int tstamp)
         captureFrame(t);
     m_clockLabel->setText(text);
     if (t <= m_timeSlider->maximum()) {
-        const QList<Ship*> fleet = m_regatta ? m_regatta->ships : QList<Ship*>();
+        const QList<Ship*> fleet = m_regatta ? m_regatta->ships() : QList<Ship*>();
         for (Ship* ship : fleet) {
             if (!ship->hasFixes || ship->fixCount <= 0)
                 continue;
             const std::optional<TrackFix> position = ship->positionAt(t);
-            ship->updateState(m_regatta->courseLines, m_regatta->von, t, m_staleSeconds);
+            ship->updateState(m_regatta->courseLines(), m_regatta->von(), t, m_staleSeconds);
             if (position) {
                 ship->current = position;
                 ship->replayTime = t;

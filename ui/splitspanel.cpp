@@ -71,8 +71,8 @@ void SplitsPanel::fleetChanged()
 
 void SplitsPanel::courseChanged()
 {
-    m_standings.setCourse(m_regatta ? Course(m_regatta->course) : Course(),
-                          m_regatta ? m_regatta->von : 0);
+    m_standings.setCourse(m_regatta ? Course(m_regatta->course()) : Course(),
+                          m_regatta ? m_regatta->von() : 0);
     const int chosen = m_gate->currentIndex();
     const QSignalBlocker quiet(m_gate);
     m_gate->clear();
@@ -100,7 +100,7 @@ QVector<SplitRow> SplitsPanel::splitsAt(int t)
 {
     if (!m_regatta)
         return {};
-    return roundingTimes(m_standings, standingsBoats(m_regatta->ships), m_regatta->von, t);
+    return roundingTimes(m_standings, standingsBoats(m_regatta->ships()), m_regatta->von(), t);
 }
 
 void SplitsPanel::refresh()
@@ -110,7 +110,7 @@ void SplitsPanel::refresh()
     m_stale = false;
     m_list->clear();
     if (m_standings.course().isEmpty()) {
-        m_headline->setText(m_regatta && !m_regatta->name.isEmpty()
+        m_headline->setText(m_regatta && !m_regatta->name().isEmpty()
                                 ? QStringLiteral("Für diese Regatta ist kein Kurs bekannt, daher "
                                                  "gibt es keine Zwischenzeiten.")
                                 : QString());

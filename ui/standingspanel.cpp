@@ -113,16 +113,16 @@ void StandingsPanel::fleetChanged()
 
 void StandingsPanel::courseChanged()
 {
-    m_model->setRaceStart(m_regatta ? m_regatta->von : 0);
-    m_standings.setCourse(m_regatta ? Course(m_regatta->course)
+    m_model->setRaceStart(m_regatta ? m_regatta->von() : 0);
+    m_standings.setCourse(m_regatta ? Course(m_regatta->course())
                                     : Course(),
-                          m_regatta ? m_regatta->von : 0);
+                          m_regatta ? m_regatta->von() : 0);
     reloadRatings();
 }
 
 void StandingsPanel::reloadRatings()
 {
-    m_ratings = m_regatta && m_regatta->id > 0 ? raceRatings(m_regatta->id)
+    m_ratings = m_regatta && m_regatta->id() > 0 ? raceRatings(m_regatta->id())
                                                : QHash<int, BoatRating>();
     schedule();
 }
@@ -148,7 +148,7 @@ void StandingsPanel::showColumns()
 
 QVector<ResultRow> StandingsPanel::resultsAt(int t)
 {
-    return rankResults(standingsAt(t), m_ratings, m_regatta ? m_regatta->von : 0,
+    return rankResults(standingsAt(t), m_ratings, m_regatta ? m_regatta->von() : 0,
                        courseLengthNm(m_standings.course()));
 }
 
@@ -181,7 +181,7 @@ void StandingsPanel::schedule()
 
 QVector<StandingsBoat> StandingsPanel::boats() const
 {
-    return m_regatta ? standingsBoats(m_regatta->ships) : QVector<StandingsBoat>();
+    return m_regatta ? standingsBoats(m_regatta->ships()) : QVector<StandingsBoat>();
 }
 
 QVector<StandingsRow> StandingsPanel::standingsAt(int t)
@@ -195,7 +195,7 @@ void StandingsPanel::refresh()
         return;
     m_stale = false;
     if (m_standings.course().isEmpty()) {
-        m_headline->setText(m_regatta && !m_regatta->name.isEmpty()
+        m_headline->setText(m_regatta && !m_regatta->name().isEmpty()
                                 ? QStringLiteral("Für diese Regatta ist kein Kurs bekannt, daher "
                                                  "gibt es keine Rangliste.")
                                 : QString());
@@ -214,7 +214,7 @@ void StandingsPanel::refresh()
         headline += QStringLiteral("; kursiv: hochgerechnet, eine Schätzung");
     m_headline->setText(headline);
     const QVector<StandingsRow> rows = standingsAt(m_time);
-    m_model->setResults(corrected ? rankResults(rows, m_ratings, m_regatta ? m_regatta->von : 0,
+    m_model->setResults(corrected ? rankResults(rows, m_ratings, m_regatta ? m_regatta->von() : 0,
                                                 courseLengthNm(m_standings.course()))
                                   : QVector<ResultRow>(),
                         corrected);
@@ -229,7 +229,7 @@ void StandingsPanel::refresh()
                 finished.insert(row.id);
         }
         // a finished boat has no more to report
-        for (const Ship* ship : std::as_const(m_regatta->ships)) {
+        for (const Ship* ship : std::as_const(m_regatta->ships())) {
             const FixAge age = fixAgeAt(ship->track, m_time, m_staleSeconds);
             if (age.known && age.stale && !finished.contains(ship->id))
                 staleAge.insert(ship->id, fixAgeText(age.seconds));

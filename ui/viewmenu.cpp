@@ -83,7 +83,7 @@ ViewMenu::ViewMenu(QMenu* menu, Replay* replay, QCheckBox* completeTracksBox, Ka
 QString ViewMenu::tailKey() const
 {
     return m_regatta
-        ? QStringLiteral("tailSeconds/%1-%2").arg(m_regatta->eventId).arg(m_regatta->taskId)
+        ? QStringLiteral("tailSeconds/%1-%2").arg(m_regatta->eventId()).arg(m_regatta->taskId())
         : QString();
 }
 

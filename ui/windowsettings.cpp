@@ -29,8 +29,8 @@ void save(const MainWindow* window)
     settings.setValue(QStringLiteral("geomMainwindow"), window->saveGeometry());
     settings.setValue(QStringLiteral("splitterOpen"), window->legendeOpen());
     if (const Regatta* race = window->regatta()) {
-        settings.setValue(QStringLiteral("eventId"), race->eventId);
-        settings.setValue(QStringLiteral("taskId"), race->taskId);
+        settings.setValue(QStringLiteral("eventId"), race->eventId());
+        settings.setValue(QStringLiteral("taskId"), race->taskId());
     }
 }
 

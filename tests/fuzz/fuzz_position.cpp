@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     // the first byte picks the boat the request was sent for
-    const int tag = data[0] % world->regatta->ships.size();
-    const Ship* boat = world->regatta->ships.at(tag);
+    const int tag = data[0] % world->regatta->ships().size();
+    const Ship* boat = world->regatta->ships().at(tag);
     const QString url = trackingUrl(
-        positionPath(fuzzharness::kEvent, fuzzharness::kTask, boat->id, world->regatta->von));
+        positionPath(fuzzharness::kEvent, fuzzharness::kTask, boat->id, world->regatta->von()));
     QNetworkRequest request = trackRequest(url);
     request.setAttribute(kTagAttribute, tag);
     request.setAttribute(kEventAttribute, fuzzharness::kEvent);

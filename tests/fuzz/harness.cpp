@@ -97,9 +97,9 @@ World& setUp(int* argc, char*** argv)
     world.window->resize(800, 600);
     world.regatta = new Regatta(world.window->trackClient(), kEvent, kTask);
     world.window->setRegatta(world.regatta, kTask, kEvent);
-    if (world.regatta->ships.isEmpty())
+    if (world.regatta->ships().isEmpty())
         qFatal("fuzz harness: the race has no boats");
-    for (Ship* ship : world.regatta->ships)
+    for (Ship* ship : world.regatta->ships())
         savedBoats.append({ ship->track, ship->fixCount, ship->lastget, ship->hasFixes });
     return world;
 }
@@ -107,8 +107,8 @@ World& setUp(int* argc, char*** argv)
 void restore(World& world)
 {
     seedTables();
-    for (int i = 0; i < world.regatta->ships.size() && i < savedBoats.size(); ++i) {
-        Ship* ship = world.regatta->ships.at(i);
+    for (int i = 0; i < world.regatta->ships().size() && i < savedBoats.size(); ++i) {
+        Ship* ship = world.regatta->ships().at(i);
         ship->track = savedBoats.at(i).track;
         ship->fixCount = savedBoats.at(i).fixCount;
         ship->lastget = savedBoats.at(i).lastget;

@@ -99,7 +99,7 @@ struct Fixture : FreshStore {
 
     Ship* boat(int id) const
     {
-        for (Ship* ship : race->ships) {
+        for (Ship* ship : race->ships()) {
             if (ship->id == id)
                 return ship;
         }

@@ -158,7 +158,7 @@ void TestPolling::raceNotStartedIsNotPolled()
     // unreachable during loading, so the stored fleet is used
     f.server.script("/isup.html", ScriptedReply::withStatus(404));
     f.open(130, 30);
-    QCOMPARE(f.race->ships.size(), 1);
+    QCOMPARE(f.race->ships().size(), 1);
     MainWindow* w = f.window;
     w->polling()->timer()->start(kOddInterval);
     f.server.requests.clear();
@@ -284,8 +284,8 @@ void TestPolling::staleAnswerAfterRaceSwitch()
     QAction* raceB = f.raceAction("Siroccata 2010");
     QVERIFY(raceB);
     raceB->trigger();
-    QCOMPARE(f.race->eventId, 10);
-    QCOMPARE(f.race->ships.size(), 2);
+    QCOMPARE(f.race->eventId(), 10);
+    QCOMPARE(f.race->ships().size(), 2);
     const QStringList storedBefore = Fixture::storedFixes();
     const int handledBefore = f.handled;
 
@@ -294,7 +294,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
     QTRY_COMPARE(f.handled, handledBefore + 3);
 
     QCOMPARE(Fixture::storedFixes(), storedBefore);
-    for (Ship* ship : f.race->ships) {
+    for (Ship* ship : f.race->ships()) {
         QCOMPARE(ship->eventId, 10);
         QCOMPARE(ship->track.size(), 1);
         QCOMPARE(ship->fixCount, 1);
@@ -348,15 +348,15 @@ void TestPolling::raceChosenWhileFleetLoads()
     QTest::qWait(0);
 
     // one fleet, of the race the model says is active
-    for (Ship* ship : f.race->ships)
-        QCOMPARE(ship->eventId, f.race->eventId);
+    for (Ship* ship : f.race->ships())
+        QCOMPARE(ship->eventId, f.race->eventId());
     for (Ship* ship : f.shipsInScene())
-        QVERIFY(f.race->ships.contains(ship));
+        QVERIFY(f.race->ships().contains(ship));
     // the choice made during the load was ignored, and the cycle sent nothing: the only
     // position requests are the load's own, once for each boat without fixes
-    QCOMPARE(f.race->eventId, 30);
-    QCOMPARE(f.race->name, QStringLiteral("Leer"));
-    QCOMPARE(f.race->ships.size(), 2);
+    QCOMPARE(f.race->eventId(), 30);
+    QCOMPARE(f.race->name(), QStringLiteral("Leer"));
+    QCOMPARE(f.race->ships().size(), 2);
     QCOMPARE(f.window->iconSelector()->model->rowCount(), 1); // class K only
     QCOMPARE(f.requestsTo("getBoats.php"), 1);
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 2);
@@ -472,10 +472,10 @@ void TestPolling::fleetFromServer()
     f.open(120, 21);
 
     QCOMPARE(f.requestsTo("getBoats.php"), 1);
-    QCOMPARE(f.race->ships.size(), 2);
-    QCOMPARE(f.race->ships.at(0)->name, QStringLiteral("Sieben"));
-    QCOMPARE(f.race->ships.at(1)->name, QStringLiteral("Acht"));
-    for (Ship* ship : f.race->ships)
+    QCOMPARE(f.race->ships().size(), 2);
+    QCOMPARE(f.race->ships().at(0)->name, QStringLiteral("Sieben"));
+    QCOMPARE(f.race->ships().at(1)->name, QStringLiteral("Acht"));
+    for (Ship* ship : f.race->ships())
         QCOMPARE(ship->lastget, kVon2011);
     const QStringList firstPositions {
         "/neuest/api/getPosition.php?rg=21&wf=120&bo=7&h=5&la=1302905280&csv=1",

@@ -339,9 +339,9 @@ void TestTrackClient::raceSwitchWhilePositionsOut()
     QVERIFY(race2011);
     race2011->trigger();
 
-    QCOMPARE(f.race->eventId, 21);
-    QCOMPARE(f.race->ships.size(), 1);
-    QCOMPARE(f.race->ships.first()->id, 7);
+    QCOMPARE(f.race->eventId(), 21);
+    QCOMPARE(f.race->ships().size(), 1);
+    QCOMPARE(f.race->ships().first()->id, 7);
     QVERIFY(f.handled >= 3); // the two position answers came first
 }
 
@@ -384,7 +384,7 @@ void TestTrackClient::positionRequestsBounded()
     QTRY_COMPARE(f.handled, 30);
     QCOMPARE(f.requestsTo("getPosition.php"), 30);
     QCOMPARE(f.window->polling()->netLoadCount(), 0);
-    for (Ship* ship : f.race->ships)
+    for (Ship* ship : f.race->ships())
         QCOMPARE(ship->track.size(), 1);
 }
 

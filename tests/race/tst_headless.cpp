@@ -65,12 +65,12 @@ void TestHeadless::loadsRaceFromStore()
     race.selectRegatta(entry);
 
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    QCOMPARE(race.name, QStringLiteral("Siroccata 2010"));
-    QCOMPARE(race.gates.size(), 11);
-    QCOMPARE(race.ships.size(), 3);
-    QCOMPARE(race.ships.at(0)->id, 5);
-    QCOMPARE(race.ships.at(0)->track.size(), 2);
-    QCOMPARE(race.ships.at(0)->fixCount, 2);
+    QCOMPARE(race.name(), QStringLiteral("Siroccata 2010"));
+    QCOMPARE(race.gates().size(), 11);
+    QCOMPARE(race.ships().size(), 3);
+    QCOMPARE(race.ships().at(0)->id, 5);
+    QCOMPARE(race.ships().at(0)->track.size(), 2);
+    QCOMPARE(race.ships().at(0)->fixCount, 2);
     QCOMPARE(groups.size(), 2); // classes A and B
     QCOMPARE(groups.at(0).at(0).toString(), QStringLiteral("A"));
     QVERIFY(!updated.isEmpty());
@@ -95,7 +95,7 @@ void TestHeadless::fetchesMissingFixes()
 
     QTRY_COMPARE(stored.size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    Ship* boat = race.ships.first();
+    Ship* boat = race.ships().first();
     QCOMPARE(boat->track.size(), 2);
     QCOMPARE(boat->lastget, kFix2);
     QCOMPARE(dumpRows(QStringLiteral("SELECT ship_id, tstamp FROM track ORDER BY tstamp")),
@@ -135,7 +135,7 @@ void TestHeadless::leavesOutImpossibleFixesAndGlitches()
     TrackClient client;
     Regatta race(&client, 10, 88);
     race.selectRegatta(race.catalogue().findEntry(10, 88));
-    Ship* boat = race.ships.first();
+    Ship* boat = race.ships().first();
     QList<int> times;
     for (const StoredFix& fix : boat->track.fixes())
         times.append(fix.time);

@@ -123,7 +123,7 @@ void TestRegatta::fleetFromStore()
     Fixture f(fleetOfRace10() + otherRaces());
     QVERIFY(f.created);
     f.open(88, 10);
-    const QList<Ship*>& ships = f.race->ships;
+    const QList<Ship*>& ships = f.race->ships();
 
     QCOMPARE(ships.size(), 3);
     // class, then start number as a number: "9" before "10"
@@ -215,8 +215,8 @@ void TestRegatta::timeRangeAndScene()
     for (int round = 0; round < 2; ++round) {
         const QList<Ship*> inScene = f.shipsInScene();
         QCOMPARE(inScene.size(), 2); // the boat without fixes stays off the map
-        QCOMPARE(inScene.count(f.race->ships.at(0)), 1);
-        QCOMPARE(inScene.count(f.race->ships.at(1)), 1);
+        QCOMPARE(inScene.count(f.race->ships().at(0)), 1);
+        QCOMPARE(inScene.count(f.race->ships().at(1)), 1);
         f.race->updateShips();
     }
 }
@@ -227,7 +227,7 @@ void TestRegatta::onlyBoat38()
                 fixSql(38, 10, 1270459000, 43.9, 15.4) });
     f.open(88, 10);
 
-    QVERIFY(f.race->ships.isEmpty());
+    QVERIFY(f.race->ships().isEmpty());
     // an empty fleet is no error for the user: no box beyond the store's own
     QCOMPARE(f.recorder.titles(), QStringList({ "Initialisierung..." }));
     QVERIFY(f.shipsInScene().isEmpty());
@@ -255,9 +255,9 @@ void TestRegatta::gates()
     Fixture f(otherRaces());
     f.open(taskId, eventId);
 
-    QCOMPARE(f.race->gates.size(), count);
+    QCOMPARE(f.race->gates().size(), count);
     QStringList names;
-    for (const GateItem* gate : std::as_const(f.race->gates))
+    for (const GateItem* gate : std::as_const(f.race->gates()))
         names << gate->name;
     if (count > 0) {
         QCOMPARE(names.first(), QStringLiteral("Biograd Start"));
@@ -292,15 +292,15 @@ void TestRegatta::switchingRacesClearsScene()
 
     other->trigger();
 
-    QCOMPARE(f.race->name, to);
+    QCOMPARE(f.race->name(), to);
     const QList<GateItem*> sceneGates = f.gatesInScene();
     QCOMPARE(sceneGates.size(), gates);
     for (GateItem* gate : sceneGates)
-        QVERIFY(f.race->gates.contains(gate));
+        QVERIFY(f.race->gates().contains(gate));
     const QList<Ship*> sceneShips = f.shipsInScene();
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
-        QVERIFY(f.race->ships.contains(ship));
+        QVERIFY(f.race->ships().contains(ship));
         QCOMPARE(ship->eventId, 21);
     }
     QCOMPARE(f.window->iconSelector()->model->rowCount(), boats);
@@ -351,11 +351,11 @@ void TestRegatta::longStoredNamesShowCut()
               });
     QVERIFY(f.created);
     f.open(88, 10);
-    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
+    QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
     for (const RegattaEntry* entry : std::as_const(f.race->catalogue().races()))
         QVERIFY(entry->name.size() <= 100);
     const Ship* neun = nullptr;
-    for (const Ship* ship : std::as_const(f.race->ships))
+    for (const Ship* ship : std::as_const(f.race->ships()))
         neun = ship->id == 11 ? ship : neun;
     QVERIFY(neun);
     QCOMPARE(neun->name, QString(100, QLatin1Char('y')));

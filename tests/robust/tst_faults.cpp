@@ -208,7 +208,7 @@ struct World {
 
     Ship* boat7() const
     {
-        for (Ship* ship : regatta->ships)
+        for (Ship* ship : regatta->ships())
             if (ship->id == 7)
                 return ship;
         return nullptr;
@@ -516,7 +516,7 @@ void TestFaults::fleetNotStored()
         QVERIFY(limit.exec(
             QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt())));
     });
-    QVERIFY(w.regatta->ships.isEmpty());
+    QVERIFY(w.regatta->ships().isEmpty());
     QSqlQuery count(QStringLiteral("SELECT count(*) FROM ship"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 0);
@@ -529,7 +529,7 @@ void TestFaults::fleetNotStored()
     QVERIFY(limit.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
     const int asked = w.handled;
     w.regatta->loadShipsNewPos();
-    QCOMPARE(w.regatta->ships.size(), 60);
+    QCOMPARE(w.regatta->ships().size(), 60);
     QVERIFY(!w.window->statusBar()->currentMessage().startsWith(
         QStringLiteral("Flotte nicht gespeichert")));
     // the fleet and the positions of its 60 boats
@@ -594,13 +594,13 @@ void TestFaults::damagedStore()
         QVERIFY(window->statusBar()->currentMessage().contains(aside.first()));
         // a new store, and the race fetched again from the server
         QCOMPARE(server.requests, 1);
-        QCOMPARE(race->ships.size(), 1);
+        QCOMPARE(race->ships().size(), 1);
         QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM regatta")), QStringList { "2" });
     } else {
         QVERIFY(aside.isEmpty());
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("beschädigt")));
-        QCOMPARE(race->ships.size(), 1);
-        QVERIFY(race->ships.first()->track.size() < kFixes);
+        QCOMPARE(race->ships().size(), 1);
+        QVERIFY(race->ships().first()->track.size() < kFixes);
     }
     delete race;
     delete window;
@@ -772,7 +772,7 @@ void TestFaults::databaseWithoutTables()
     {
         auto* window = new MainWindow;
         auto* race = openRegatta(window, 88, kEvent);
-        QVERIFY(race->ships.isEmpty());
+        QVERIFY(race->ships().isEmpty());
         window->trackClient()->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
         QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));

@@ -134,7 +134,7 @@ QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race)
     QList<Ship*> out;
     if (itemsInScene<FleetLayer>(window->scheme()).size() != 1)
         return out;
-    for (Ship* ship : race->ships) {
+    for (Ship* ship : race->ships()) {
         if (window->fleetLayer()->pixelOf(ship))
             out << ship;
     }

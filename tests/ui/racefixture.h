@@ -155,7 +155,7 @@ public:
 
     Ship* ship(int id) const
     {
-        for (Ship* s : regatta->ships) {
+        for (Ship* s : regatta->ships()) {
             if (s->id == id)
                 return s;
         }

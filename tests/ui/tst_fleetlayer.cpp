@@ -35,11 +35,11 @@ struct Fleet {
         ship->speed = 6.5;
         ship->current = ship->positionAt(1000);
         ship->replayTime = 1000;
-        race->ships.append(ship);
+        race->addShip(ship);
         return ship;
     }
 
-    Ship* at(int i) const { return race->ships.at(i); }
+    Ship* at(int i) const { return race->ships().at(i); }
     bool labelShown(int i) const { return layer.drawing(at(i))->labelShown; }
     QRectF labelRect(int i) const { return layer.drawing(at(i))->labelRect(*at(i)); }
 
@@ -112,7 +112,9 @@ void TestFleetLayer::pileAtAGate()
         f.layer.setHovered(f.at(hovered));
     ShipRank rank;
     if (rankReversed)
-        rank = [&f](const Ship* s) { return 100 - int(f.race->ships.indexOf(const_cast<Ship*>(s))); };
+        rank = [&f](const Ship* s) {
+            return 100 - int(f.race->ships().indexOf(const_cast<Ship*>(s)));
+        };
 
     f.layer.layOutLabels(rank);
     for (int i = 0; i < 6; ++i)
@@ -210,7 +212,7 @@ void TestFleetLayer::laterBoatsOverEarlierAndOverGates()
     Fleet f;
     f.add(1, QPoint(400, 300), QColor(200, 0, 0));
     f.add(2, QPoint(408, 300), QColor(0, 0, 200));
-    for (Ship* ship : f.race->ships)
+    for (Ship* ship : f.race->ships())
         ship->showTrack = false;
     QGraphicsScene scene(kViewport);
     scene.addItem(&f.layer);
@@ -270,7 +272,7 @@ void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
             s->current = s->positionAt(1000 + 600 * 4 + 250);
             s->replayTime = 1000 + 600 * 4 + 250;
         }
-        f.race->ships.append(ship);
+        f.race->addShip(ship);
         alone.push_back(std::move(twin));
     }
     f.place();
@@ -309,9 +311,7 @@ void TestFleetLayer::clearedFleetIsForgotten()
     if (raceDeleted) {
         f.race.reset();
     } else {
-        emit f.race->fleetCleared();
-        qDeleteAll(f.race->ships);
-        f.race->ships.clear();
+        f.race->clearFleet();
     }
     QVERIFY(!f.layer.drawing(boat));
     QVERIFY(!f.layer.boatAt(QPoint(400, 300)));

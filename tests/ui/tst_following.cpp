@@ -56,7 +56,7 @@ void verifyStoredFollow(int followed)
 
 void verifyFollowedInMemory(RaceFixture& f, int followed)
 {
-    for (Ship* ship : f.regatta->ships)
+    for (Ship* ship : f.regatta->ships())
         QVERIFY2(ship->follow == (ship->id == followed), qPrintable(QString::number(ship->id)));
 }
 
@@ -299,7 +299,7 @@ void TestFollowing::mapClickTakesFleetOrder()
     f.addBoat({ 5, "B", "1", "#00a000", true, false, here });
     f.addBoat({ 7, "A", "1", "#ff0000", firstShown, false, here });
     f.start();
-    QCOMPARE(f.regatta->ships.first()->id, 7);
+    QCOMPARE(f.regatta->ships().first()->id, 7);
     QCOMPARE(f.pixelOf(5), f.pixelOf(7));
 
     f.clickMap(f.pixelOf(5));

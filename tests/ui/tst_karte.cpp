@@ -246,7 +246,6 @@ void TestKarte::drag()
     sendMouse(f.karte, QEvent::MouseButtonPress, QPoint(100, 100), left);
     sendMouse(f.karte, QEvent::MouseMove, QPoint(110, 95), { Qt::NoButton, Qt::LeftButton });
     sendMouse(f.karte, QEvent::MouseMove, QPoint(113, 95), { Qt::NoButton, Qt::LeftButton });
-    QVERIFY(f.karte.dragged);
     sendMouse(f.karte, QEvent::MouseButtonRelease, QPoint(113, 95), { Qt::LeftButton, {} });
 
     QCOMPARE(f.host.placeShipsCalls, before + 2); // one recompute per move
@@ -254,7 +253,6 @@ void TestKarte::drag()
     QVERIFY(near(f.karte.longitude, expected.longitude));
     QVERIFY(f.karte.longitude < 16.0203);
     QVERIFY(f.host.clicks.isEmpty());
-    QVERIFY(!f.karte.dragged);
     QVERIFY(f.host.xyStatus.isEmpty());
     QCOMPARE(f.host.stopFollowingCalls, animating ? 2 : 0);
 
@@ -298,9 +296,13 @@ void TestKarte::otherButtonsDoNotPan()
 
     QCOMPARE(f.karte.longitude, 16.0203);
     QCOMPARE(f.karte.latitude, 42.986766);
-    QVERIFY(!f.karte.dragged);
-    QCOMPARE(f.karte.lastMousePos, QPoint(150, 130));
     QVERIFY(f.host.xyStatus.isEmpty());
+    // a key reports the position under the pointer, and the release is a click, not a pan's end
+    QTest::keyClick(&f.karte, Qt::Key_A);
+    QCOMPARE(f.host.xyStatus.size(), 1);
+    QCOMPARE(QPoint(f.host.xyStatus[0].x, f.host.xyStatus[0].y), QPoint(150, 130));
+    sendMouse(f.karte, QEvent::MouseButtonRelease, QPoint(150, 130), { Qt::LeftButton, {} });
+    QCOMPARE(f.host.clicks, QList<QPoint> { QPoint(150, 130) });
 }
 
 void TestKarte::hoverReportsPosition()
@@ -314,7 +316,6 @@ void TestKarte::hoverReportsPosition()
     QVERIFY(near(s.lat, 42.986766));
     QVERIFY(near(s.lng, 16.0203));
     QCOMPARE(s.zoom, 10);
-    QCOMPARE(f.karte.lastMousePos, QPoint(400, 300));
     QCOMPARE(f.karte.longitude, 16.0203);
 }
 

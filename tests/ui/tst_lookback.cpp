@@ -98,7 +98,7 @@ void TestLookBack::videoFromMenu()
     const int boxesBefore = f.recorder.messages.size();
     const auto boatsOnMap = [&f] {
         int placed = 0;
-        for (const Ship* ship : std::as_const(f.regatta->ships))
+        for (const Ship* ship : std::as_const(f.regatta->ships()))
             placed += f.window->fleetLayer()->pixelOf(ship) ? 1 : 0;
         return itemsInScene<FleetLayer>(f.window->karte()->scene()).size() == 1 ? placed : -1;
     };

@@ -191,7 +191,7 @@ void TestMainWindow::pollIntervalOfRunningRace()
     f.open(300, 30);
     MainWindow* w = f.window.get();
 
-    QCOMPARE(f.race->name, QStringLiteral("Laufend"));
+    QCOMPARE(f.race->name(), QStringLiteral("Laufend"));
     QVERIFY(w->polling()->autoLoad());
     QVERIFY(w->autoLoadBox()->isEnabled());
     QVERIFY(w->polling()->button()->isEnabled());
@@ -315,38 +315,38 @@ void TestMainWindow::completeTracksToggle()
     Fixture f(boats);
     f.open(120, 21);
     MainWindow* w = f.window.get();
-    QCOMPARE(f.race->id, 2);
-    QCOMPARE(f.race->ships.size(), 2);
+    QCOMPARE(f.race->id(), 2);
+    QCOMPARE(f.race->ships().size(), 2);
     QVERIFY(!w->completeTracksBox()->isChecked());
 
     w->completeTracksBox()->click();
     QVERIFY(w->showCompleteTracks());
     QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|0", "2|1" }));
-    for (Ship* ship : std::as_const(f.race->ships))
+    for (Ship* ship : std::as_const(f.race->ships()))
         QVERIFY(ship->completeTrack);
 
     // the other race brings its own stored value
     QAction* other = findAction(w->raceMenu(), QStringLiteral("Siroccata 2010"));
     QVERIFY(other);
     other->trigger();
-    QCOMPARE(f.race->id, 1);
+    QCOMPARE(f.race->id(), 1);
     QVERIFY(!w->completeTracksBox()->isChecked());
     QVERIFY(!w->showCompleteTracks());
-    QCOMPARE(f.race->ships.size(), 1);
-    QVERIFY(!f.race->ships.first()->completeTrack);
+    QCOMPARE(f.race->ships().size(), 1);
+    QVERIFY(!f.race->ships().first()->completeTrack);
 
     w->completeTracksBox()->click();
     QCOMPARE(dumpRows(QStringLiteral("SELECT id, showcompletetracks FROM regatta ORDER BY id")),
              QStringList({ "1|1", "2|1" }));
-    QVERIFY(f.race->ships.first()->completeTrack);
+    QVERIFY(f.race->ships().first()->completeTrack);
 
     // chosen again, each race brings what is stored for it now
     findAction(w->raceMenu(), QStringLiteral("Siroccata 2011"))->trigger();
     QVERIFY(w->completeTracksBox()->isChecked());
     other->trigger();
     QVERIFY(w->completeTracksBox()->isChecked());
-    QVERIFY(f.race->ships.first()->completeTrack);
+    QVERIFY(f.race->ships().first()->completeTrack);
 }
 
 void TestMainWindow::programChecksWriteNothing()

@@ -73,7 +73,7 @@ struct Fixture : RaceWindowFixture {
     QStringList gateNames() const
     {
         QStringList names;
-        for (const GateSpec& gate : std::as_const(race->course))
+        for (const GateSpec& gate : std::as_const(race->course()))
             names << (gate.markRadiusNm > 0.0
                           ? QStringLiteral("%1 r%2").arg(gate.name).arg(gate.markRadiusNm)
                           : gate.name);
@@ -156,7 +156,7 @@ void TestRaceEditor::addRace()
     // the menu keeps its own entries and the races, and the active race stays
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Regatta hinzufügen...")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
-    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+    QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010"));
 }
 
 // local date and time in the dialog, Unix seconds in the catalogue
@@ -203,9 +203,9 @@ void TestRaceEditor::editActiveRace()
     f.window->raceEditor()->editRace();
 
     QCOMPARE(f.warnings(), QStringList { "Es gibt schon eine Regatta „Siroccata 2011“." });
-    QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010 (Lauf 1)"));
-    QCOMPARE(f.race->bis, 1270700000);
-    QCOMPARE(f.race->ships.size(), 2);
+    QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010 (Lauf 1)"));
+    QCOMPARE(f.race->bis(), 1270700000);
+    QCOMPARE(f.race->ships().size(), 2);
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010 (Lauf 1)")));
     QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
     QVERIFY(f.window->windowTitle().contains(QStringLiteral("Siroccata 2010 (Lauf 1)")));
@@ -214,7 +214,7 @@ void TestRaceEditor::editActiveRace()
 void TestRaceEditor::removeRace()
 {
     Fixture f;
-    QCOMPARE(f.race->ships.size(), 2);
+    QCOMPARE(f.race->ships().size(), 2);
     f.recorder.answers = { QMessageBox::No, QMessageBox::Yes };
 
     f.window->raceEditor()->removeRace();
@@ -229,8 +229,8 @@ void TestRaceEditor::removeRace()
     QVERIFY(!f.race->catalogue().findEntry(10, 88));
     QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
-    QVERIFY(f.race->ships.isEmpty());
-    QVERIFY(f.race->gates.isEmpty());
+    QVERIFY(f.race->ships().isEmpty());
+    QVERIFY(f.race->gates().isEmpty());
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM ship")), QStringList { "0" });
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")), QStringList { "0" });
 }
@@ -373,18 +373,18 @@ void TestRaceEditor::raceFromServer()
     if (known) {
         // the server's times: started six hours ago, running now
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QCOMPARE(f.race->name, QStringLiteral("Siroccata 2011"));
-        QCOMPARE(f.race->id, 2);
-        QVERIFY(f.race->von < now && f.race->von > now - 7 * 3600);
-        QVERIFY(f.race->bis > now);
-        QVERIFY(!f.race->ships.isEmpty());
+        QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2011"));
+        QCOMPARE(f.race->id(), 2);
+        QVERIFY(f.race->von() < now && f.race->von() > now - 7 * 3600);
+        QVERIFY(f.race->bis() > now);
+        QVERIFY(!f.race->ships().isEmpty());
         QVERIFY(f.window->polling()->button()->isEnabled());
         QCOMPARE(f.recorder.messages.size(), 0);
     } else {
         QCOMPARE(f.recorder.titles(), QStringList { "Regatta vom Server übernehmen" });
         QCOMPARE(f.asked, 1);
         QVERIFY(f.race->catalogue().findEntry(55, 300));
-        QCOMPARE(f.race->name, QStringLiteral("Siroccata 2010"));
+        QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010"));
     }
 }
 

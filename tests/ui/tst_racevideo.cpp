@@ -129,7 +129,7 @@ void TestRaceVideo::init()
     QVERIFY(runFixtureSql(rows));
     m_race = std::make_unique<Regatta>(nullptr, 10, 88);
     m_race->selectRegatta(m_race->catalogue().findEntry(10, 88));
-    QCOMPARE(m_race->ships.size(), 2);
+    QCOMPARE(m_race->ships().size(), 2);
 }
 
 void TestRaceVideo::cleanup()
@@ -249,12 +249,12 @@ void TestRaceVideo::framesWholeCourse()
         QVERIFY2(frame.contains(p), qPrintable(where + QStringLiteral(" outside the frame")));
         QVERIFY2(!QRectF(box).contains(p), qPrintable(where + QStringLiteral(" under the standings")));
     };
-    for (const GateSpec& spec : std::as_const(m_race->course)) {
+    for (const GateSpec& spec : std::as_const(m_race->course())) {
         const GateGeometry g = gateGeometry(spec);
         check(g.first.lat, g.first.lng, spec.name);
         check(g.second.lat, g.second.lng, spec.name);
     }
-    for (const Ship* ship : std::as_const(m_race->ships)) {
+    for (const Ship* ship : std::as_const(m_race->ships())) {
         for (const StoredFix& fix : ship->track.fixes())
             check(fix.lat, fix.lng, ship->name);
     }

@@ -406,8 +406,8 @@ void TestReplay::choosingRaceStopsAnimation()
 
     verifyStopped(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2011"));
-    QCOMPARE(f.regatta->eventId, 21);
-    QCOMPARE(f.regatta->ships.size(), 1);
+    QCOMPARE(f.regatta->eventId(), 21);
+    QCOMPARE(f.regatta->ships().size(), 1);
     QCOMPARE(w.replay()->timeSlider()->value(), 1302907000);
 }
 
@@ -440,16 +440,16 @@ void TestReplay::racesMatchByExactName()
     f.addBoat({ 31, "A", "1", "#ff00ff", true, false, { { 1270001000, 43.0, 16.0 } }, 30 });
     f.start();
     MainWindow& w = *f.window;
-    QCOMPARE(f.regatta->eventId, kEvent);
+    QCOMPARE(f.regatta->eventId(), kEvent);
 
     QAction* shortRace = f.action(w.raceMenu(), QStringLiteral("Siroccata 2010 Kurz"));
     QVERIFY(shortRace);
     shortRace->trigger();
-    QCOMPARE(f.regatta->eventId, 30);
+    QCOMPARE(f.regatta->eventId(), 30);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010 Kurz"));
 
     f.action(w.raceMenu(), QStringLiteral("Siroccata 2010"))->trigger();
-    QCOMPARE(f.regatta->eventId, kEvent);
+    QCOMPARE(f.regatta->eventId(), kEvent);
     QCOMPARE(w.windowTitle(), QStringLiteral("Marivo V 2.1.1 (16.05.2011) Siroccata 2010"));
 }
 

@@ -205,7 +205,7 @@ void TestViewParts::tailLengthPerRace()
 
     menu->tailActions().at(1)->trigger(); // 1 h
     QCOMPARE(menu->tailChoice(), 3600);
-    for (Ship* ship : f.regatta->ships)
+    for (Ship* ship : f.regatta->ships())
         QCOMPARE(ship->tailSeconds, 3600);
 
     // "komplett" is the stored switch of the race
@@ -214,7 +214,7 @@ void TestViewParts::tailLengthPerRace()
     QCOMPARE(menu->tailChoice(), -1);
     QVERIFY(menu->tailActions().last()->isChecked());
     QSqlQuery stored(QStringLiteral("SELECT showcompletetracks FROM regatta WHERE id=%1")
-                         .arg(f.regatta->id));
+                         .arg(f.regatta->id()));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toInt(), 1);
 
@@ -222,7 +222,7 @@ void TestViewParts::tailLengthPerRace()
     w.completeTracksBox()->click();
     QCOMPARE(menu->tailChoice(), 3600);
     QVERIFY(menu->tailActions().at(1)->isChecked());
-    for (Ship* ship : f.regatta->ships)
+    for (Ship* ship : f.regatta->ships())
         QVERIFY(!ship->completeTrack);
 
     // another race has its own length, the first one keeps its
@@ -296,7 +296,7 @@ void TestViewParts::fleetInViewAtStartAndOnDemand()
     MainWindow& w = *f.window;
     // the race opens at its end with every boat in view
     QCOMPARE(w.replay()->timeSlider()->value(), kLatest);
-    for (Ship* ship : f.regatta->ships)
+    for (Ship* ship : f.regatta->ships())
         QVERIFY2(inView(w, ship), qPrintable(QString::number(ship->id)));
     QVERIFY(w.karte()->zoom >= kMinZoom && w.karte()->zoom <= kMaxZoom);
 
@@ -307,7 +307,7 @@ void TestViewParts::fleetInViewAtStartAndOnDemand()
     QAction* fit = w.viewMenu()->fitAction();
     QCOMPARE(fit->shortcut(), QKeySequence(Qt::Key_F));
     fit->trigger();
-    for (Ship* ship : f.regatta->ships)
+    for (Ship* ship : f.regatta->ships())
         QVERIFY(inView(w, ship));
     const int fitted = w.karte()->zoom;
 
@@ -340,11 +340,11 @@ void TestViewParts::finishedRaceOpensOnCourseAndTracks()
     const auto shows = [&](double lat, double lng) {
         return view.contains(karte->getPixelPosForCoordinates(lng, lat));
     };
-    for (Ship* ship : f.regatta->ships) {
+    for (Ship* ship : f.regatta->ships()) {
         for (const StoredFix& fix : ship->track.fixes())
             QVERIFY2(shows(fix.lat, fix.lng), qPrintable(QString::number(ship->id)));
     }
-    const Course& course = f.regatta->courseLines;
+    const Course& course = f.regatta->courseLines();
     QVERIFY(!course.isEmpty());
     for (int k = 0; k < course.size(); ++k) {
         QVERIFY2(shows(course.gate(k).first.lat, course.gate(k).first.lng),
