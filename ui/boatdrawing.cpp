@@ -23,11 +23,6 @@ QFont labelFont()
     return font;
 }
 
-QString speedLabel(double knots)
-{
-    return QString::number(knots, 'f', 1);
-}
-
 // "im Ziel 16.04. 14:32 MESZ": the moment of finishing, in the window's time zone
 QString finishLabel(double moment)
 {
@@ -57,6 +52,7 @@ void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect
     // a boat stays in its tile for many steps: its tile is carried, as the track's is
     pixelPos = view->getPixelPosForCoordinates(current.lng, current.lat, &m_positionTile);
     placed = true;
+    m_viewport = viewport;
 
     if (ship.showIcon) {
         const int cell = std::isfinite(current.course) ? static_cast<int>(current.course) : 0;
@@ -90,18 +86,21 @@ const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
     Label& l = m_label;
     const FixAge& age = ship.fixAge;
     const bool same = l.valid && l.stale == age.stale && l.hovered == hovered
-        && l.finishedAt == ship.finishedAt
+        && l.content == labelContent && l.finishedAt == ship.finishedAt
         && (age.stale ? l.seconds == age.seconds : l.speed == ship.speed)
-        && (!hovered || l.name == ship.name);
+        && l.name == ship.name;
     if (!same) {
         const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
             : age.stale                       ? fixAgeText(age.seconds)
-                                              : speedLabel(ship.speed);
-        l.text = hovered ? ship.name + QStringLiteral("  ") + state : state;
-        l.box = labelBox(l.text);
+                                              : speedText(ship.speed);
+        // the boat under the pointer is named whatever the labels show
+        l.text = ::labelText(hovered ? LabelContent::NameAndSpeed : labelContent, ship.name,
+                             state);
+        l.box = l.text.isEmpty() ? QRectF() : labelBox(l.text);
         l.valid = true;
         l.stale = age.stale;
         l.hovered = hovered;
+        l.content = labelContent;
         l.seconds = age.seconds;
         l.finishedAt = ship.finishedAt;
         l.speed = ship.speed;
@@ -117,7 +116,20 @@ QString BoatDrawing::labelText(const Ship& ship) const
 
 QRectF BoatDrawing::labelRect(const Ship& ship) const
 {
-    return label(ship).box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
+    const QRectF above = label(ship).box.translated(pixelPos.x() - 7, pixelPos.y() - 16);
+    return m_viewport.isEmpty() ? above : moveInside(above, QRectF(m_viewport));
+}
+
+bool BoatDrawing::hasLabel(const Ship& ship) const
+{
+    if (!ship.show || !ship.hasFixes || ship.fixCount <= 0 || !ship.current || !ship.showIcon
+        || !placed)
+        return false;
+    // a boat off the map has no label at its edge; one whose hull shows there has
+    if (!m_viewport.isEmpty()
+        && !m_viewport.adjusted(-kIconHalf, -kIconHalf, kIconHalf, kIconHalf).contains(pixelPos))
+        return false;
+    return !labelText(ship).isEmpty();
 }
 
 void BoatDrawing::setUpLabels(QPainter* painter, const QPen& basePen)
@@ -134,10 +146,12 @@ void BoatDrawing::setUpLabels(QPainter* painter, const QPen& basePen)
 
 void BoatDrawing::paintLabel(const Ship& ship, QPainter* painter) const
 {
-    if (!ship.show || !ship.hasFixes || ship.fixCount <= 0 || !ship.showIcon)
+    if ((!labelShown && !hovered) || !hasLabel(ship))
         return;
-    if (labelShown || hovered)
-        painter->drawText(QPoint(pixelPos.x() - 7, pixelPos.y() - 16), labelText(ship));
+    // the baseline moves with the box where the box was moved inside the map
+    const Label& l = label(ship);
+    const QPointF corner = labelRect(ship).topLeft() - l.box.topLeft();
+    painter->drawText(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), l.text);
 }
 
 void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen,

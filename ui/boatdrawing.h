@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/shiplabels.h"
 #include "race/trackcache.h"
 #include "race/trackline.h"
 #include "ui/hullpictures.h"
@@ -26,6 +27,7 @@ public:
     bool placed = false; // pixelPos holds a placement of the boat's position
     bool labelShown = true; // false where a higher-ranking boat's label takes the place
     bool hovered = false; // under the pointer: the label always shows, with the name
+    LabelContent labelContent = LabelContent::NameAndSpeed;
 
     // Converts the boat's current position and track to viewport pixels; `viewport` is the
     // map's rectangle.
@@ -40,9 +42,12 @@ public:
     static void setUpLabels(QPainter* painter, const QPen& pen);
     void paintLabel(const Ship& ship, QPainter* painter) const;
 
-    // The text above the boat and where it goes in viewport pixels.
+    // The text above the boat and where it goes in viewport pixels: above the boat, moved
+    // inside the map where it would stick out.
     QString labelText(const Ship& ship) const;
     QRectF labelRect(const Ship& ship) const;
+    // Whether the boat is drawn and near enough to the map to carry a label, and has one.
+    bool hasLabel(const Ship& ship) const;
 
 private:
     void placeTrack(const Ship& ship, const MapProjection* view, const QRect& viewport);
@@ -62,6 +67,7 @@ private:
         bool valid = false;
         bool stale = false;
         bool hovered = false;
+        LabelContent content = LabelContent::NameAndSpeed;
         int seconds = 0;
         std::optional<double> finishedAt;
         double speed = 0.0;
@@ -108,6 +114,7 @@ private:
         int lowest = 0; // oldest fix walked
     };
 
+    QRect m_viewport; // the map's rectangle as last placed
     TileCarry m_positionTile; // the tile pixelPos was last found in
     TrackCache m_trackCache; // displayed track in pixels at the view's zoom
     OlderLine m_older;

@@ -74,7 +74,11 @@ void FleetLayer::sync()
     drawings.reserve(ships.size());
     for (const Ship* ship : ships) {
         BoatDrawing* d = kept.take(ship);
-        drawings.emplace_back(d ? d : new BoatDrawing);
+        if (!d) {
+            d = new BoatDrawing;
+            d->labelContent = m_labelContent;
+        }
+        drawings.emplace_back(d);
     }
     qDeleteAll(kept);
     m_drawings = std::move(drawings);
@@ -104,8 +108,7 @@ void FleetLayer::layOutLabels(const ShipRank& rank)
     QVector<Claim> claims;
     for (qsizetype i = 0; i < m_ships.size(); ++i) {
         const Ship* ship = m_ships.at(i);
-        if (!ship->show || !ship->hasFixes || ship->fixCount <= 0 || !ship->current
-            || !ship->showIcon)
+        if (!m_drawings[i]->hasLabel(*ship))
             continue;
         claims.append(Claim { i,
                               { m_drawings[i]->hovered ? 0 : 1, ship->follow ? 0 : 1,
@@ -129,6 +132,16 @@ void FleetLayer::layOutLabels(const ShipRank& rank)
     }
     if (changed)
         update();
+}
+
+void FleetLayer::setLabelContent(LabelContent content)
+{
+    if (content == m_labelContent)
+        return;
+    m_labelContent = content;
+    for (const auto& d : m_drawings)
+        d->labelContent = content;
+    update();
 }
 
 Ship* FleetLayer::boatAt(QPoint pos) const

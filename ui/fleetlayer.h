@@ -39,6 +39,10 @@ public:
     // pixel `pos`; the first in fleet order, null where there is none.
     Ship* boatAt(QPoint pos) const;
 
+    // What every boat's label says; the hovered boat's names it whatever it is.
+    void setLabelContent(LabelContent content);
+    LabelContent labelContent() const { return m_labelContent; }
+
     // The boat under the pointer, whose label always shows, with its name; null: none.
     void setHovered(const Ship* ship);
     Ship* hovered() const;
@@ -65,4 +69,5 @@ private:
     bool m_stripLoaded = false;
     HullPictures m_pictures;
     QRectF m_bounds; // the viewport: whatever of a boat is drawn lies in it
+    LabelContent m_labelContent = LabelContent::NameAndSpeed;
 };

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "store/prefsstore.h"
 #include "store/safefile.h"
+#include "ui/boatcard.h"
 #include "ui/choosers.h"
 #include "ui/fleetfit.h"
 #include "ui/fleetlayer.h"
@@ -526,6 +527,7 @@ void MainWindow::placeShips()
         return;
     m_fleetLayer->place(m_karte, m_scheme->sceneRect().toAlignedRect());
     m_mapLabels->layOut();
+    m_boatCard->refresh();
 }
 
 void MainWindow::stopFollowing()
@@ -749,12 +751,23 @@ void MainWindow::buildViewParts()
     m_viewMenu = new ViewMenu(m_viewMenuWidget, m_replay, m_completeTracksBox, m_karte, this);
     m_fleetFit = new FleetFit(m_karte, this);
     m_mapLabels = new MapLabels(m_karte, m_fleetLayer, this);
+    // the card's place, DTF and VMC are the standings' own figures
+    m_boatCard = new BoatCard(m_karte->viewport(), m_fleetLayer, [this](int shipId, int t) {
+        return m_standingsPanel->rowOf(shipId, t);
+    });
+    connect(m_following, &Following::followChanged, m_boatCard, &BoatCard::refresh);
     m_fleetSearch = new FleetSearch(m_iconSelector);
     if (auto* list = qobject_cast<QVBoxLayout*>(m_iconSelector->layout()))
         list->insertWidget(0, m_fleetSearch);
 
     connect(m_viewMenu, &ViewMenu::fitRequested, m_fleetFit, &FleetFit::fit);
     connect(m_viewMenu, &ViewMenu::panelToggleRequested, this, &MainWindow::toggleLegende);
+    m_fleetLayer->setLabelContent(m_viewMenu->labelContent());
+    connect(m_viewMenu, &ViewMenu::labelContentChanged, this, [this](LabelContent content) {
+        m_fleetLayer->setLabelContent(content);
+        // other texts, other boxes: which labels give way is decided again
+        m_karte->invalidate();
+    });
     connect(m_choosers, &Choosers::raceActivated, m_viewMenu, &ViewMenu::raceActivated);
     connect(m_choosers, &Choosers::raceActivated, m_fleetFit, &FleetFit::raceChosen);
     connect(m_client, &TrackClient::transferStarted, m_fleetFit, &FleetFit::transferStarted);
@@ -789,6 +802,7 @@ void MainWindow::connectViewParts()
     m_viewMenu->setRegatta(m_regatta);
     m_fleetFit->setRegatta(m_regatta);
     m_fleetSearch->setRegatta(m_regatta);
+    m_boatCard->setRegatta(m_regatta);
     connect(m_regatta, &Regatta::fleetLoaded, m_fleetSearch, &FleetSearch::applyFilter);
     connect(m_regatta, &Regatta::updateDone, m_fleetFit, &FleetFit::updateDone);
 }
@@ -839,7 +853,9 @@ void MainWindow::exportVideo()
         path = m_chooseVideoPath();
         if (path.isEmpty())
             return;
-        result = exportVideoWithProgress(this, m_regatta->taskId(), m_regatta->eventId(), *settings,
+        VideoSettings chosen = *settings;
+        chosen.labels = m_viewMenu->labelContent();
+        result = exportVideoWithProgress(this, m_regatta->taskId(), m_regatta->eventId(), chosen,
                                          path, &problem);
     }
     if (result != VideoResult::Failed && result != VideoResult::NoFixes)

@@ -16,6 +16,7 @@ class Choosers;
 class FleetFit;
 class FleetLayer;
 class FleetSearch;
+class BoatCard;
 class FreshnessLabel;
 class MapLabels;
 class QSpinBox;
@@ -70,6 +71,7 @@ public:
     FleetSearch* fleetSearch() const { return m_fleetSearch; }
     MapLabels* mapLabels() const { return m_mapLabels; }
     FleetLayer* fleetLayer() const { return m_fleetLayer; }
+    BoatCard* boatCard() const { return m_boatCard; }
     QSpinBox* staleMinutesBox() const { return m_staleMinutesBox; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* tabs() const { return m_tabs; }
@@ -190,6 +192,7 @@ private:
     FleetSearch* m_fleetSearch = nullptr;
     MapLabels* m_mapLabels = nullptr;
     FleetLayer* m_fleetLayer = nullptr; // owned by the scene
+    BoatCard* m_boatCard = nullptr;
     RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;

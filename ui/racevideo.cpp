@@ -58,6 +58,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
         m_scene->addItem(gate);
     m_fleet = new FleetLayer;
     m_fleet->setRegatta(&race);
+    m_fleet->setLabelContent(m_settings.labels);
     m_scene->addItem(m_fleet);
     for (const Ship* ship : std::as_const(race.ships())) {
         m_boats.append({ ship->id, ship->klasse, ship->startnr, ship->name, ship->skipper,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/shiplabels.h"
 #include "race/standings.h"
 #include "ui/maphost.h"
 #include "ui/videolayout.h"
@@ -23,6 +24,7 @@ struct VideoSettings {
     double speed = 600.0; // seconds of race time per second of video
     int fps = 25;
     QSize size { 1280, 720 };
+    LabelContent labels = LabelContent::NameAndSpeed; // as the map's "Beschriftung"
 };
 
 // The replay of a race drawn frame by frame as the map draws it: tiles from the cache only

@@ -108,11 +108,13 @@ void StandingsPanel::setTime(int t)
 
 void StandingsPanel::fleetChanged()
 {
+    m_rowsValid = false;
     schedule();
 }
 
 void StandingsPanel::courseChanged()
 {
+    m_rowsValid = false;
     m_model->setRaceStart(m_regatta ? m_regatta->von() : 0);
     m_standings.setCourse(m_regatta ? Course(m_regatta->course())
                                     : Course(),
@@ -189,6 +191,27 @@ QVector<StandingsRow> StandingsPanel::standingsAt(int t)
     return m_standings.compute(boats(), t);
 }
 
+const QVector<StandingsRow>& StandingsPanel::rowsAt(int t)
+{
+    if (!m_rowsValid || m_rowsTime != t) {
+        m_rows = standingsAt(t);
+        m_rowsTime = t;
+        m_rowsValid = true;
+    }
+    return m_rows;
+}
+
+std::optional<StandingsRow> StandingsPanel::rowOf(int shipId, int t)
+{
+    if (m_standings.course().isEmpty())
+        return std::nullopt;
+    for (const StandingsRow& row : rowsAt(t)) {
+        if (row.id == shipId)
+            return row;
+    }
+    return std::nullopt;
+}
+
 void StandingsPanel::refresh()
 {
     if (!onScreen())
@@ -213,7 +236,7 @@ void StandingsPanel::refresh()
     else if (corrected)
         headline += QStringLiteral("; kursiv: hochgerechnet, eine Schätzung");
     m_headline->setText(headline);
-    const QVector<StandingsRow> rows = standingsAt(m_time);
+    const QVector<StandingsRow> rows = rowsAt(m_time);
     m_model->setResults(corrected ? rankResults(rows, m_ratings, m_regatta ? m_regatta->von() : 0,
                                                 courseLengthNm(m_standings.course()))
                                   : QVector<ResultRow>(),

@@ -39,6 +39,9 @@ public:
     const Course& course() const { return m_standings.course(); }
     int time() const { return m_time; }
 
+    // A boat's line of the standings at a time; kept until the time, the fleet or the course
+    // changes, so the panel and the map's boat card reckon it once.
+    std::optional<StandingsRow> rowOf(int shipId, int t);
     // Overall place of a boat in the standings last shown, or nothing.
     std::optional<int> rankOf(int shipId) const;
     // Boats whose newest fix is older than this are marked stale.
@@ -77,6 +80,7 @@ private:
     void spanClassRows();
     void showColumns();
     QVector<StandingsBoat> boats() const;
+    const QVector<StandingsRow>& rowsAt(int t);
 
     QPointer<Regatta> m_regatta;
     Standings m_standings;
@@ -91,6 +95,9 @@ private:
     StandingsModel* m_model = nullptr;
     StandingsSort* m_sort = nullptr;
     QHash<int, int> m_rankById;
+    QVector<StandingsRow> m_rows; // as last reckoned, at m_rowsTime
+    int m_rowsTime = 0;
+    bool m_rowsValid = false;
     int m_staleSeconds = kDefaultStaleSeconds;
 };
 

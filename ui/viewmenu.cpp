@@ -15,6 +15,7 @@
 namespace {
 
 const QString kSpeedKey = QStringLiteral("replaySpeed");
+const QString kLabelsKey = QStringLiteral("labelContent");
 
 QVariant readSetting(const QString& key, const QVariant& fallback = QVariant())
 {
@@ -62,6 +63,18 @@ ViewMenu::ViewMenu(QMenu* menu, Replay* replay, QCheckBox* completeTracksBox, Ka
         connect(action, &QAction::triggered, this, [this, i] { chooseSpeed(i); });
         m_speedActions.append(action);
     }
+
+    QMenu* labels = m_menu->addMenu(QStringLiteral("&Beschriftung"));
+    auto* labelGroup = new QActionGroup(this);
+    for (const LabelChoice& choice : labelChoices()) {
+        QAction* action = labels->addAction(choice.text);
+        action->setCheckable(true);
+        labelGroup->addAction(action);
+        const LabelContent content = choice.content;
+        connect(action, &QAction::triggered, this, [this, content] { chooseLabels(content); });
+        m_labelActions.append(action);
+    }
+    m_labelContent = labelContentForKey(readSetting(kLabelsKey).toString());
 
     m_menu->addSeparator();
     m_fitAction = m_menu->addAction(QStringLiteral("&Flotte zeigen"));
@@ -134,6 +147,16 @@ void ViewMenu::chooseSpeed(int index)
     writeSetting(kSpeedKey, playbackSpeeds().at(index).key);
 }
 
+void ViewMenu::chooseLabels(LabelContent content)
+{
+    writeSetting(kLabelsKey, labelContentKey(content));
+    const bool changed = content != m_labelContent;
+    m_labelContent = content;
+    showChoices();
+    if (changed)
+        emit labelContentChanged(content);
+}
+
 void ViewMenu::raceActivated()
 {
     if (m_regatta)
@@ -149,4 +172,6 @@ void ViewMenu::showChoices()
         action->setChecked(action->data().toInt() == tail);
     for (int i = 0; i < m_speedActions.size(); ++i)
         m_speedActions.at(i)->setChecked(i == m_replay->speedIndex());
+    for (int i = 0; i < m_labelActions.size(); ++i)
+        m_labelActions.at(i)->setChecked(labelChoices().at(i).content == m_labelContent);
 }

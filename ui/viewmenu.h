@@ -1,6 +1,7 @@
 #pragma once
 
 #include "race/regatta.h"
+#include "race/shiplabels.h"
 
 #include <QList>
 #include <QObject>
@@ -13,8 +14,8 @@ class QCheckBox;
 class QMenu;
 class Replay;
 
-// The "Ansicht" menu: tail length and playback speed, both remembered in the per-user
-// settings (the tail per race), "Flotte zeigen" and the panel toggle.
+// The "Ansicht" menu: tail length, playback speed and what the boats' labels say, remembered
+// in the per-user settings (the tail per race), "Flotte zeigen" and the panel toggle.
 class ViewMenu : public QObject {
     Q_OBJECT
 public:
@@ -28,18 +29,22 @@ public:
     QAction* panelAction() const { return m_panelAction; }
     QList<QAction*> tailActions() const { return m_tailActions; }
     QList<QAction*> speedActions() const { return m_speedActions; }
+    QList<QAction*> labelActions() const { return m_labelActions; }
+    LabelContent labelContent() const { return m_labelContent; }
     // Seconds of tail drawn, or -1 for the complete track.
     int tailChoice() const;
 
 public slots:
     void chooseTail(int seconds);
     void chooseSpeed(int index);
+    void chooseLabels(LabelContent content);
     // The chosen race is shown: its remembered tail applies.
     void raceActivated();
 
 signals:
     void fitRequested();
     void panelToggleRequested();
+    void labelContentChanged(LabelContent content);
 
 private:
     QString tailKey() const;
@@ -53,6 +58,8 @@ private:
     QPointer<Regatta> m_regatta;
     QList<QAction*> m_tailActions;
     QList<QAction*> m_speedActions;
+    QList<QAction*> m_labelActions;
+    LabelContent m_labelContent = LabelContent::NameAndSpeed;
     QAction* m_fitAction = nullptr;
     QAction* m_panelAction = nullptr;
 };
