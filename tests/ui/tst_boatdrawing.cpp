@@ -170,7 +170,7 @@ void TestBoatDrawing::drawsPictureLabelAndCircle()
         lineRows += image.pixelColor(300, y) == kTrackColour ? 1 : 0;
     QCOMPARE(lineRows, lineWidth);
 
-    // the label "3.6" with its baseline starting at (393, 284), above the picture
+    // the label, name and speed, with its baseline starting at (393, 284), above the picture
     QImage label(image.size(), image.format());
     label.fill(Qt::transparent);
     QPainter painter(&label);
@@ -181,7 +181,7 @@ void TestBoatDrawing::drawsPictureLabelAndCircle()
     QFont font(QStringLiteral("Arial"), 10);
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.drawText(QPoint(393, 284), QStringLiteral("3.6"));
+    painter.drawText(QPoint(393, 284), QStringLiteral("Boot1  3,6 kn"));
     painter.end();
     const QRect labelArea(300, 200, 200, 84);
     if (!follow)
@@ -307,7 +307,7 @@ void TestBoatDrawing::staleBoatIsHollowWithItsAge()
     ship.fixAge = fixAgeAt(ship.track, 2000 + 3 * 3600 + 20 * 60, kDefaultStaleSeconds);
     QVERIFY(ship.fixAge.stale);
     replayTo(ship, 2000 + 3 * 3600 + 20 * 60, view.projection);
-    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("vor 3 h 20 min"));
+    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("Boot1  vor 3 h 20 min"));
 
     const QImage image = render(ship);
     // the rim in the boat's colour, the middle open (off row 300, where the track runs)
@@ -322,7 +322,7 @@ void TestBoatDrawing::staleBoatIsHollowWithItsAge()
     replayTo(ship, 2000 + 3600, view.projection);
     QCOMPARE(render(ship).pixelColor(395, 292), kBoatColour);
     // standing at its newest fix, the boat shows the speed of the leg that ended there
-    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("43.5"));
+    QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("Boot1  43,5 kn"));
 }
 
 void TestBoatDrawing::hiddenBoatIsPlacedButNotDrawn()

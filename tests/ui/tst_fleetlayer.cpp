@@ -78,7 +78,29 @@ private slots:
     void drawsAsTheBoatsOnTheirOwn();
     void clearedFleetIsForgotten_data();
     void clearedFleetIsForgotten();
+    void labelSaysWhatIsChosen_data();
+    void labelSaysWhatIsChosen();
+    void labelStaysInsideTheMap_data();
+    void labelStaysInsideTheMap();
 };
+
+namespace {
+
+// The box of the label's dark pixels: the hulls here are blue, the background white.
+QRect inkOf(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
 
 void TestFleetLayer::pileAtAGate_data()
 {
@@ -197,7 +219,8 @@ void TestFleetLayer::pointerAndClickPickABoat()
     const Ship* found = f.layer.boatAt(pointer);
     QCOMPARE(found ? found->id : 0, picked);
 
-    // the boat under the pointer shows its name, and only that one
+    // the boat under the pointer shows its name, and only that one, where labels show speeds
+    f.layer.setLabelContent(LabelContent::Speed);
     f.layer.setHovered(found);
     QCOMPARE(f.layer.hovered(), found);
     for (int i = 0; i < 4; ++i) {
@@ -254,7 +277,8 @@ void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
         QList<TrackFix> fixes;
         for (int k = 0; k < 6; ++k)
             fixes << f.view.at(300 + next(200), 200 + next(200), 1000 + 600 * k);
-        auto* ship = new Ship(i + 1, QStringLiteral("Boot %1").arg(i + 1), QString(), QString());
+        // named as its twin: labels carry the name
+        auto* ship = new Ship(i + 1, QStringLiteral("Boot%1").arg(i + 1), QString(), QString());
         auto twin = std::make_unique<DrawnBoat>(i + 1);
         twin->strip = QPixmap(QStringLiteral("sprites/shipstrip.png"));
         twin->viewport = kViewport;
@@ -320,6 +344,108 @@ void TestFleetLayer::clearedFleetIsForgotten()
     const QImage image = f.render();
     QCOMPARE(image.pixelColor(400, 300), QColor(Qt::white));
     f.place();
+}
+
+void TestFleetLayer::labelSaysWhatIsChosen_data()
+{
+    QTest::addColumn<int>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("staleSeconds"); // 0: the boat reports
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<QString>("text"); // empty: no label
+
+    const int both = int(LabelContent::NameAndSpeed);
+    const int name = int(LabelContent::Name);
+    const int speed = int(LabelContent::Speed);
+    const int none = int(LabelContent::None);
+    QTest::newRow("name and speed") << both << "Boot 1" << 0 << false << "Boot 1  6,5 kn";
+    QTest::newRow("name") << name << "Boot 1" << 0 << false << "Boot 1";
+    QTest::newRow("speed") << speed << "Boot 1" << 0 << false << "6,5 kn";
+    QTest::newRow("none") << none << "Boot 1" << 0 << false << "";
+    QTest::newRow("none, but under the pointer") << none << "Boot 1" << 0 << true
+                                                 << "Boot 1  6,5 kn";
+    QTest::newRow("speed, under the pointer: named") << speed << "Boot 1" << 0 << true
+                                                     << "Boot 1  6,5 kn";
+    QTest::newRow("a stale boat gives its age for the speed")
+        << both << "Boot 1" << 3600 << false << "Boot 1  vor 1 h";
+    QTest::newRow("stale, speed only") << speed << "Boot 1" << 4500 << false << "vor 1 h 15 min";
+    QTest::newRow("a long name ends after a whole word")
+        << both << "Meridian Ocean Racing Team" << 0 << false << "Meridian Ocean…  6,5 kn";
+    QTest::newRow("one long word is cut") << name << "Supercalifragilisticexpialidocious" << 0
+                                          << false << "Supercalifragil…";
+    QTest::newRow("line breaks and runs of blanks become one blank")
+        << name << "  Mare\n\t Nostrum " << 0 << false << "Mare Nostrum";
+    QTest::newRow("without a name, the speed alone") << both << "" << 0 << false << "6,5 kn";
+    QTest::newRow("without a name, no name label") << name << " " << 0 << false << "";
+}
+
+void TestFleetLayer::labelSaysWhatIsChosen()
+{
+    QFETCH(int, content);
+    QFETCH(QString, name);
+    QFETCH(int, staleSeconds);
+    QFETCH(bool, hovered);
+    QFETCH(QString, text);
+
+    Fleet f;
+    Ship* ship = f.add(1, QPoint(400, 300));
+    ship->name = name;
+    ship->showTrack = false;
+    if (staleSeconds > 0)
+        ship->fixAge = FixAge { true, staleSeconds, true };
+    f.layer.setLabelContent(LabelContent(content));
+    f.place();
+    if (hovered)
+        f.layer.setHovered(ship);
+    f.layer.layOutLabels({});
+
+    const BoatDrawing* drawn = f.layer.drawing(ship);
+    QCOMPARE(drawn->labelText(*ship), text);
+    QCOMPARE(drawn->hasLabel(*ship), !text.isEmpty());
+    // nothing dark is drawn where there is no label
+    QCOMPARE(inkOf(f.render()).isNull(), text.isEmpty());
+}
+
+void TestFleetLayer::labelStaysInsideTheMap_data()
+{
+    QTest::addColumn<QPoint>("boat");
+    QTest::addColumn<bool>("labelled");
+
+    QTest::newRow("at the right edge") << QPoint(790, 300) << true;
+    QTest::newRow("at the top") << QPoint(400, 6) << true;
+    QTest::newRow("at the left edge") << QPoint(2, 300) << true;
+    QTest::newRow("in the top right corner") << QPoint(798, 1) << true;
+    QTest::newRow("half its hull beyond the bottom") << QPoint(400, 610) << true;
+    QTest::newRow("off the map: no label at its edge") << QPoint(900, 300) << false;
+    QTest::newRow("far above the map") << QPoint(400, -200) << false;
+}
+
+void TestFleetLayer::labelStaysInsideTheMap()
+{
+    QFETCH(QPoint, boat);
+    QFETCH(bool, labelled);
+
+    Fleet f;
+    Ship* ship = f.add(1, boat);
+    ship->name = QStringLiteral("Nordwind");
+    ship->showTrack = false;
+    f.place();
+    f.layer.layOutLabels({});
+    const BoatDrawing* drawn = f.layer.drawing(ship);
+    QCOMPARE(drawn->hasLabel(*ship), labelled);
+    const QRect ink = inkOf(f.render());
+    if (!labelled) {
+        QVERIFY(ink.isNull());
+        return;
+    }
+    const QRectF label = drawn->labelRect(*ship);
+    QVERIFY2(QRectF(kViewport).contains(label),
+             qPrintable(QStringLiteral("label at %1,%2 %3x%4")
+                            .arg(label.x()).arg(label.y()).arg(label.width()).arg(label.height())));
+    // the text is drawn in its box, whole: as wide as the text, not cut at the edge
+    QVERIFY(!ink.isNull());
+    QVERIFY(label.adjusted(-2, -2, 2, 2).contains(QRectF(ink)));
+    QVERIFY(ink.width() >= label.width() - 4);
 }
 
 QTEST_MAIN(TestFleetLayer)

@@ -7,10 +7,16 @@
 #include "ui/fleetsearch.h"
 #include "ui/freshnesslabel.h"
 #include "race/timetext.h"
+#include "race/boatcardtext.h"
+#include "ui/boatcard.h"
 #include "ui/maplabels.h"
+#include "ui/standingspanel.h"
 #include "ui/viewmenu.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QComboBox>
 #include <QSettings>
 #include <QScrollBar>
@@ -85,6 +91,10 @@ private slots:
 
     void staleBoatMarked();
     void hoveredBoatShowsItsName();
+    void labelChoiceIsRemembered();
+    void cardOnHoverAndFollow();
+    void cardPlaceBesideTheBoat_data();
+    void cardPlaceBesideTheBoat();
 
     void smallWindowShowsTabsAndNames();
 
@@ -391,7 +401,7 @@ void TestViewParts::staleBoatMarked()
     replay->timeSlider()->setValue(kT0 + 3000 + 3601);
     QVERIFY(f.ship(3)->fixAge.stale);
     QVERIFY(!f.ship(1)->fixAge.stale);
-    QCOMPARE(f.window->fleetLayer()->drawing(f.ship(3))->labelText(*f.ship(3)), QStringLiteral("vor 1 h"));
+    QCOMPARE(f.window->fleetLayer()->drawing(f.ship(3))->labelText(*f.ship(3)), QStringLiteral("Boot 3  vor 1 h"));
 
     // the threshold is a setting
     f.window->staleMinutesBox()->setValue(120);
@@ -406,6 +416,7 @@ void TestViewParts::hoveredBoatShowsItsName()
     addFleet(f);
     f.start();
     MainWindow& w = *f.window;
+    w.viewMenu()->chooseLabels(LabelContent::Speed);
     Ship* boat = f.ship(2);
     const BoatDrawing* drawn = w.fleetLayer()->drawing(boat);
     QVERIFY(drawn);
@@ -417,6 +428,154 @@ void TestViewParts::hoveredBoatShowsItsName()
     f.sendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
     QVERIFY(!drawn->hovered);
     QVERIFY(!drawn->labelText(*boat).startsWith(QStringLiteral("Boot 2")));
+    w.viewMenu()->chooseLabels(LabelContent::NameAndSpeed);
+}
+
+void TestViewParts::labelChoiceIsRemembered()
+{
+    {
+        RaceFixture f;
+        addFleet(f);
+        f.start();
+        const QList<QAction*> choices = f.window->viewMenu()->labelActions();
+        QStringList texts;
+        for (const QAction* action : choices)
+            texts << action->text();
+        QCOMPARE(texts, QStringList({ "Name und Speed", "Name", "Speed", "Keine" }));
+        const auto* menu = qobject_cast<const QMenu*>(choices.at(0)->parent());
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QStringLiteral("&Beschriftung"));
+        // name and speed until another choice is made
+        QVERIFY(choices.at(0)->isChecked());
+        QVERIFY(f.window->fleetLayer()->drawing(f.ship(1))->labelText(*f.ship(1))
+                    .startsWith(QStringLiteral("Boot 1  ")));
+        choices.at(1)->trigger();
+        QVERIFY(choices.at(1)->isChecked() && !choices.at(0)->isChecked());
+        QCOMPARE(f.window->fleetLayer()->drawing(f.ship(1))->labelText(*f.ship(1)),
+                 QStringLiteral("Boot 1"));
+    }
+    {
+        RaceFixture again;
+        addFleet(again);
+        again.start();
+        QVERIFY(again.window->viewMenu()->labelActions().at(1)->isChecked());
+        QCOMPARE(again.window->fleetLayer()->labelContent(), LabelContent::Name);
+        QCOMPARE(again.window->fleetLayer()->drawing(again.ship(1))->labelText(*again.ship(1)),
+                 QStringLiteral("Boot 1"));
+    }
+    // a value the program never wrote gives the default
+    QSettings(QStringLiteral("Marivo"), QStringLiteral("Marivo"))
+        .setValue(QStringLiteral("labelContent"), QStringLiteral("bunt"));
+    RaceFixture third;
+    addFleet(third);
+    third.start();
+    QCOMPARE(third.window->fleetLayer()->labelContent(), LabelContent::NameAndSpeed);
+    QVERIFY(third.window->viewMenu()->labelActions().at(0)->isChecked());
+}
+
+void TestViewParts::cardOnHoverAndFollow()
+{
+    RaceFixture f;
+    addFleet(f);
+    f.start();
+    MainWindow& w = *f.window;
+    BoatCard* card = w.boatCard();
+    QVERIFY(!card->isVisible());
+    const QRect map = w.karte()->viewport()->rect();
+
+    // the pointer on boat 2: its card beside it, inside the map, clear of the hull
+    f.sendMouse(QEvent::MouseMove, f.pixelOf(2) + QPoint(2, -3), Qt::NoButton, Qt::NoButton);
+    QVERIFY(card->isVisible());
+    QCOMPARE(card->subject(), f.ship(2));
+    const QString text = card->text()->text();
+    for (const char* part : { "<b>Boot 2</b>", "Nr. CRO 22 · A", "Skipper: Skipper 2",
+                              "Speed ", " kn · Kurs ", "Letzte Position vor " })
+        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+    // place, DTF and VMC are the standings' own
+    const std::optional<StandingsRow> row
+        = w.standingsPanel()->rowOf(2, f.ship(2)->replayTime);
+    QVERIFY(row);
+    const BoatCardText expected = boatCardText(*f.ship(2), &*row);
+    QVERIFY2(expected.lines.size() >= 5, qPrintable(expected.lines.join(" | ")));
+    for (const QString& line : expected.lines)
+        QVERIFY2(text.contains(line.toHtmlEscaped()), qPrintable(line));
+    QVERIFY(map.contains(card->geometry()));
+    const QRect hull(f.pixelOf(2) - QPoint(16, 16), QSize(32, 32));
+    QVERIFY(!card->geometry().intersects(hull));
+
+    // the replay moves: the card goes with the boat
+    const QPoint cardBefore = card->pos();
+    const QPoint boatBefore = f.pixelOf(2);
+    w.replay()->timeSlider()->setValue(kT0 + 5000);
+    QVERIFY(f.pixelOf(2) != boatBefore);
+    QCOMPARE(card->subject(), f.ship(2));
+    QVERIFY(card->pos() != cardBefore);
+    QVERIFY(!card->geometry().intersects(QRect(f.pixelOf(2) - QPoint(16, 16), QSize(32, 32))));
+
+    // the pointer leaves: nothing is followed, the card goes
+    f.sendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
+    QVERIFY(!card->isVisible());
+
+    // following a boat shows its card without the pointer; the pointer elsewhere wins
+    f.clickMap(f.pixelOf(1));
+    QVERIFY(f.ship(1)->follow);
+    QVERIFY(card->isVisible());
+    QCOMPARE(card->subject(), f.ship(1));
+    f.sendMouse(QEvent::MouseMove, f.pixelOf(2), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(card->subject(), f.ship(2));
+    f.sendMouse(QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(card->subject(), f.ship(1));
+
+    // a saved frame is of the race, not of the pointer: the card is not in it
+    const auto frame = [&w] {
+        QImage image(w.karte()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        w.karte()->render(&painter);
+        return image;
+    };
+    const QImage withCard = frame();
+    w.boatCard()->hide();
+    QCOMPARE(frame(), withCard);
+    w.boatCard()->refresh();
+    QVERIFY(card->isVisible());
+
+    // no longer followed: gone
+    f.clickMap(f.pixelOf(1));
+    QVERIFY(!f.ship(1)->follow);
+    QVERIFY(!card->isVisible());
+}
+
+void TestViewParts::cardPlaceBesideTheBoat_data()
+{
+    QTest::addColumn<QPoint>("boat");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("corner");
+
+    const QRect map(0, 0, 800, 600);
+    // the card is 150 x 100
+    QTest::newRow("room everywhere: right of the boat and below")
+        << QPoint(400, 300) << map << QPoint(420, 304);
+    QTest::newRow("at the right edge: left of it") << QPoint(700, 300) << map << QPoint(530, 304);
+    QTest::newRow("at the bottom: above it") << QPoint(400, 550) << map << QPoint(420, 446);
+    QTest::newRow("in the lower right corner: left and above")
+        << QPoint(700, 550) << map << QPoint(530, 446);
+    QTest::newRow("a map hardly larger than the card: inside, over the hull as it must")
+        << QPoint(80, 60) << QRect(0, 0, 160, 120) << QPoint(10, 20);
+    QTest::newRow("a wide map, too low for the card: inside and clear of the hull")
+        << QPoint(100, 60) << QRect(0, 0, 800, 120) << QPoint(120, 20);
+}
+
+void TestViewParts::cardPlaceBesideTheBoat()
+{
+    QFETCH(QPoint, boat);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, corner);
+
+    const QSize card(150, 100);
+    const QPoint placed = cardPlace(boat, card, area);
+    QCOMPARE(placed, corner);
+    QVERIFY(area.contains(QRect(placed, card)));
 }
 
 int main(int argc, char** argv)
