@@ -55,11 +55,17 @@ Karte::Karte(Scheme* scene, MapHost* host)
 
 void Karte::placeCredit()
 {
-    m_credit->adjustSize();
     // a map narrower than the text shows its end, as a credit's source is named last
-    const QSize size = m_credit->size().boundedTo(viewport()->size());
-    m_credit->setGeometry(viewport()->width() - size.width(),
-                          viewport()->height() - size.height(), size.width(), size.height());
+    const QSize size = m_credit->sizeHint().boundedTo(viewport()->size());
+    int bottom = viewport()->height();
+    // where it does not fit beside the scale bar, it goes above it
+    if (m_scaleBar && m_scaleBar->isVisibleTo(viewport())
+        && size.width() > viewport()->width() - m_scaleBar->width())
+        bottom -= m_scaleBar->height();
+    const QRect place(viewport()->width() - size.width(), bottom - size.height(), size.width(),
+                      size.height());
+    if (m_credit->geometry() != place)
+        m_credit->setGeometry(place);
 }
 
 Karte::~Karte()
@@ -82,8 +88,10 @@ void Karte::invalidate()
     for (GateItem* gate : std::as_const(m_gates))
         gate->placeOnMap(this);
     m_mainWindow->placeShips();
-    if (m_scaleBar)
+    if (m_scaleBar) {
         m_scaleBar->showFor(latitude, zoom);
+        placeCredit();
+    }
     emit updated(QRect(0, 0, w, h));
 }
 

@@ -142,6 +142,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_splitter->setMinimumWidth(25);
     m_splitter->addWidget(m_karte);
     m_sidePanel = new SidePanel(m_tabs);
+    // whole words in a narrow panel, rather than "R…"
+    m_sidePanel->setShortTitles({ QStringLiteral("Boote"), QStringLiteral("Rang"),
+                                  QStringLiteral("Zeiten"), QStringLiteral("Grafik"),
+                                  QStringLiteral("Optionen") });
     connect(m_sidePanel, &SidePanel::toggleRequested, this, &MainWindow::toggleLegende);
     m_splitter->addWidget(m_sidePanel);
     m_splitter->setCollapsible(1, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QTabWidget;
@@ -13,6 +15,9 @@ public:
     explicit SidePanel(QTabWidget* tabs, QWidget* parent = nullptr);
 
     QToolButton* toggle() const { return m_toggle; }
+    // Shorter titles for the tabs, in tab order, taken longest saving first where the full
+    // ones do not fit beside each other; the full title stays the tab's tooltip.
+    void setShortTitles(const QStringList& titles);
     // Below this width only the toggle shows.
     static constexpr int kStripWidth = 60;
 
@@ -23,6 +28,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitTitles();
+
     QTabWidget* m_tabs = nullptr;
+    QStringList m_fullTitles;
+    QStringList m_shortTitles;
+    QPointer<QObject> m_padding; // the tab bar's style, narrowed with the panel
     QToolButton* m_toggle = nullptr;
 };

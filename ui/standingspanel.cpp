@@ -65,8 +65,11 @@ StandingsPanel::StandingsPanel(QWidget* parent)
         m_view->setColumnWidth(column, textWidth);
     }
 
+    // a name cut short keeps its start and its end: "Tomislav K…Jadranski"
+    m_view->setTextElideMode(Qt::ElideMiddle);
     // Platz, Nr. and Name stay in view while the figures scroll
     m_frozen = new FrozenColumns(m_view, StandingsModel::Name + 1);
+    m_frozen->setTextElideMode(Qt::ElideMiddle);
     m_frozen->setFrameShape(QFrame::NoFrame);
     connect(m_model, &StandingsModel::layoutRebuilt, this, &StandingsPanel::spanClassRows);
     connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex& index) {

@@ -349,11 +349,20 @@ void TestKarte::creditNamesTileSource()
     QTEST(credit->text(), "shown");
     QCOMPARE(credit->textFormat(), Qt::PlainText);
     QVERIFY(credit->isVisible());
-    // in the map's lower right corner, also after the map shrank below its width
-    for (const QSize size : { QSize(800, 600), QSize(300, 200) }) {
+    // in the map's lower right corner, also after the map shrank below its width, and
+    // never over the scale bar in the lower left: above it where they do not fit side by side
+    for (const QSize size : { QSize(800, 600), QSize(320, 240), QSize(300, 200) }) {
         f.window.resize(size);
-        QCOMPARE(credit->geometry().bottomRight(), f.karte.viewport()->rect().bottomRight());
-        QVERIFY(f.karte.viewport()->rect().contains(credit->geometry()));
+        QApplication::processEvents();
+        const QRect map = f.karte.viewport()->rect();
+        const QRect scale = f.karte.scaleBar()->geometry();
+        QVERIFY(f.karte.scaleBar()->isVisible());
+        QCOMPARE(credit->geometry().right(), map.right());
+        QVERIFY(map.contains(credit->geometry()));
+        QVERIFY2(!credit->geometry().intersects(scale),
+                 qPrintable(QStringLiteral("%1 wide at %2").arg(credit->width()).arg(size.width())));
+        if (credit->width() <= map.width() - scale.width())
+            QCOMPARE(credit->geometry().bottom(), map.bottom());
     }
 }
 

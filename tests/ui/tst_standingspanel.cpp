@@ -128,9 +128,13 @@ void TestStandingsPanel::figuresUpToVmcInViewAt1280()
         + view->columnWidth(StandingsModel::Vmc);
     QVERIFY2(right <= view->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(right).arg(view->viewport()->width())));
-    // a name cut short is whole in its tooltip
+    // a name cut short is whole in its tooltip, and keeps its end in the table
     QCOMPARE(boatIndex(view, 1, StandingsModel::Name).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Sveti Nikola od Morske Vile II"));
+    QCOMPARE(boatIndex(view, 1, StandingsModel::Skipper).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Tomislav Kovacevic-Jadranski"));
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(f.window->standingsPanel()->frozenView()->textElideMode(), Qt::ElideMiddle);
     // the map keeps two fifths of the window
     const QList<int> sizes = f.window->splitter()->sizes();
     QVERIFY(sizes.at(0) >= (sizes.at(0) + sizes.at(1)) * 2 / 5 - 1);

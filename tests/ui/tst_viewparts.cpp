@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -600,9 +601,24 @@ void TestViewParts::smallWindowShowsTabsAndNames()
     QApplication::processEvents();
 
     const QTabBar* bar = f.window->tabs()->tabBar();
-    for (int tab = 0; tab < bar->count(); ++tab) {
-        QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(bar->tabText(tab)));
-    }
+    const QStringList full { "Teilnehmer", "Rangliste", "Zwischenzeiten", "Diagramme",
+                             "Einstellungen" };
+    const auto wholeWords = [&] {
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            const QString text = bar->tabText(tab);
+            QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(text));
+            // a title the bar had to cut is narrower than its text with its padding
+            const int padding
+                = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            QVERIFY2(bar->tabRect(tab).width()
+                         >= bar->fontMetrics().horizontalAdvance(text) + padding,
+                     qPrintable(text));
+            QCOMPARE(bar->tabToolTip(tab), full.at(tab));
+        }
+    };
+    wholeWords();
+    // the selected tab, at least, keeps its whole title at 800 pixels
+    QCOMPARE(bar->tabText(1), QStringLiteral("Rangliste"));
 
     QTreeView* list = f.window->iconSelector()->view;
     QCOMPARE(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Boot"));
@@ -610,6 +626,15 @@ void TestViewParts::smallWindowShowsTabsAndNames()
     const int right = list->columnViewportPosition(2) + list->columnWidth(2);
     QVERIFY2(right <= list->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(right).arg(list->viewport()->width())));
+
+    // wide again, every title is whole
+    f.window->resize(1280, 800);
+    f.window->toggleLegende();
+    f.window->toggleLegende();
+    QApplication::processEvents();
+    wholeWords();
+    for (int tab = 0; tab < bar->count(); ++tab)
+        QCOMPARE(bar->tabText(tab), full.at(tab));
 }
 
 #include "tst_viewparts.moc"
