@@ -29,14 +29,23 @@ QString finishLabel(double moment)
     return QStringLiteral("im Ziel ") + localTimeText(qint64(moment), QStringLiteral("dd.MM. hh:mm"));
 }
 
-// The label's box at the origin, by text; speeds repeat, so the set stays small.
-QRectF labelBox(const QString& text)
+const QFontMetricsF& labelMetrics()
 {
     static const QFontMetricsF metrics(labelFont());
+    return metrics;
+}
+
+// The box of a speed, age or finish at the origin, by text; they repeat, so the set stays
+// small (finishes are one per boat; the bound only guards against the unforeseen).
+QRectF stateBox(const QString& text)
+{
     static QHash<QString, QRectF> boxes;
     auto it = boxes.constFind(text);
-    if (it == boxes.constEnd())
-        it = boxes.insert(text, metrics.boundingRect(text));
+    if (it == boxes.constEnd()) {
+        if (boxes.size() > 20000)
+            boxes.clear();
+        it = boxes.insert(text, labelMetrics().boundingRect(text));
+    }
     return *it;
 }
 
@@ -96,7 +105,17 @@ const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
         // the boat under the pointer is named whatever the labels show
         l.text = ::labelText(hovered ? LabelContent::NameAndSpeed : labelContent, ship.name,
                              state);
-        l.box = l.text.isEmpty() ? QRectF() : labelBox(l.text);
+        // the state changes at nearly every step, the name part seldom: its box is kept
+        const bool withState = l.text.endsWith(state) && !state.isEmpty();
+        const QString named = withState ? l.text.chopped(state.size()) : l.text;
+        if (named != l.named) {
+            l.named = named;
+            l.namedBox = named.isEmpty() ? QRectF() : labelMetrics().boundingRect(named);
+            l.namedAdvance = named.isEmpty() ? 0.0 : labelMetrics().horizontalAdvance(named);
+        }
+        l.box = l.namedBox;
+        if (withState)
+            l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
         l.valid = true;
         l.stale = age.stale;
         l.hovered = hovered;

@@ -74,6 +74,9 @@ private:
         QString name;
         QString text;
         QRectF box;
+        QString named; // the text before the state, with its box and advance
+        QRectF namedBox;
+        qreal namedAdvance = 0.0;
     };
     const Label& label(const Ship& ship) const;
     mutable Label m_label;
