@@ -22,9 +22,12 @@ Choosers::Choosers(QMenu* raceMenu, QMenu* gateMenu, Karte* karte, Replay* repla
 void Choosers::activate(RegattaEntry* entry)
 {
     m_raceMenu->setEnabled(false);
+    // the boats are placed once, for the time and framing the opening ends with
+    m_karte->holdPlacement();
     m_regatta->selectRegatta(entry);
     m_raceMenu->setEnabled(true);
     emit raceActivated(entry);
+    m_karte->releasePlacement();
 }
 
 void Choosers::fillRaceMenu(const QList<RegattaEntry*>& raceList, int eventId, int taskId)

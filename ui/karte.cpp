@@ -87,12 +87,28 @@ void Karte::invalidate()
 
     for (GateItem* gate : std::as_const(m_gates))
         gate->placeOnMap(this);
-    m_mainWindow->placeShips();
+    if (m_placementHolds > 0)
+        m_placementPending = true;
+    else
+        m_mainWindow->placeShips();
     if (m_scaleBar) {
         m_scaleBar->showFor(latitude, zoom);
         placeCredit();
     }
     emit updated(QRect(0, 0, w, h));
+}
+
+void Karte::holdPlacement()
+{
+    ++m_placementHolds;
+}
+
+void Karte::releasePlacement()
+{
+    if (m_placementHolds > 0 && --m_placementHolds == 0 && m_placementPending) {
+        m_placementPending = false;
+        invalidate();
+    }
 }
 
 void Karte::retryMissingTiles()

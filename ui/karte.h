@@ -22,6 +22,11 @@ public:
 
     // Recomputes the tile window, purges and fetches tiles, re-places gates and boats.
     void invalidate();
+    // While held, invalidate leaves the boats where they are; the release places them once
+    // if the view changed meanwhile. Opening a race moves the view several times before its
+    // first frame.
+    void holdPlacement();
+    void releasePlacement();
     void pan(const QPoint& delta);
     GeoPoint getCoordinatesForPixelPos(int x, int y) const;
     // Forgets grey placeholders and fetches those tiles again (downloads were just allowed).
@@ -73,4 +78,6 @@ private:
     QPoint m_dragPos;
     // where key zooms and pans report the position under the pointer
     QPoint m_lastMousePos;
+    int m_placementHolds = 0;
+    bool m_placementPending = false;
 };
