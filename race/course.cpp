@@ -12,6 +12,10 @@ int sign(double v)
     return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
 }
 
+// Far beyond what the crossing test tolerates off a gate's line and ends (under 1e-6 degrees
+// on the plane of the whole world), and below anything a tracker tells apart.
+constexpr double kGateBoxMarginDeg = 1e-5;
+
 } // namespace
 
 Course::Course(const QList<GateSpec>& specs)
@@ -27,6 +31,10 @@ Course::Course(const QList<GateSpec>& specs)
         gate.firstPlane = toPlane(g.first);
         gate.secondPlane = toPlane(g.second);
         gate.markRadiusKm = spec.markRadiusNm * kNauticalMileKm;
+        gate.low = LatLng { std::min(g.first.lat, g.second.lat) - kGateBoxMarginDeg,
+                            std::min(g.first.lng, g.second.lng) - kGateBoxMarginDeg };
+        gate.high = LatLng { std::max(g.first.lat, g.second.lat) + kGateBoxMarginDeg,
+                             std::max(g.first.lng, g.second.lng) + kGateBoxMarginDeg };
         m_gates.append(gate);
     }
     // the start is crossed toward the second gate, the finish from the gate before it
@@ -85,6 +93,13 @@ bool Course::withinGate(int k, const QPointF& p) const
     return along >= -1e-9 && along <= 1.0 + 1e-9;
 }
 
+bool Course::mayCross(int k, const LatLng& a, const LatLng& b) const
+{
+    const CourseGate& gate = m_gates.at(k);
+    return std::max(a.lat, b.lat) >= gate.low.lat && std::min(a.lat, b.lat) <= gate.high.lat
+        && std::max(a.lng, b.lng) >= gate.low.lng && std::min(a.lng, b.lng) <= gate.high.lng;
+}
+
 double distanceToArcKm(const LatLng& position, const LatLng& a, const LatLng& b)
 {
     const double toPosition = geoDistance(a, position) / kEarthRadiusKm;
@@ -111,16 +126,15 @@ void CourseProgress::update(const Course& course, const Track& track, int raceSt
     if (course.isEmpty())
         return;
     for (int i = m_seen; i < track.size(); ++i) {
-        const TrackFix& fix = track.fix(i);
-        const QPointF point = Course::toPlane(LatLng { fix.lat, fix.lng });
+        const StoredFix& fix = track.fixes().at(i);
+        const LatLng position { fix.lat, fix.lng };
         if (i == 0) {
-            if (startedBeforeTracking(course, point, fix.time, raceStart))
+            if (startedBeforeTracking(course, Course::toPlane(position), fix.time, raceStart))
                 m_passings.append(GatePassing { double(fix.time), 0 });
-        } else {
-            addLeg(course, point, LatLng { fix.lat, fix.lng }, fix.time, i);
+        } else if (m_passings.size() < course.size()) {
+            addLeg(course, Leg { m_previousPosition, position }, fix.time, i);
         }
-        m_previous = point;
-        m_previousPosition = LatLng { fix.lat, fix.lng };
+        m_previousPosition = position;
         m_previousTime = fix.time;
     }
     m_seen = track.size();
@@ -151,32 +165,50 @@ std::optional<double> CourseProgress::finishedBy(const Course& course, int lastF
     return m_passings.at(course.size() - 1).moment;
 }
 
-std::optional<double> CourseProgress::markPassedAt(const CourseGate& mark, const QPointF& to,
-                                                   const LatLng& toPosition,
+void CourseProgress::Leg::project() const
+{
+    if (m_projected)
+        return;
+    m_from = Course::toPlane(from);
+    m_to = Course::toPlane(to);
+    m_projected = true;
+}
+
+QPointF CourseProgress::Leg::fromPlane() const
+{
+    project();
+    return m_from;
+}
+
+QPointF CourseProgress::Leg::toPlane() const
+{
+    project();
+    return m_to;
+}
+
+std::optional<double> CourseProgress::markPassedAt(const CourseGate& mark, const Leg& leg,
                                                    double passedAt) const
 {
-    if (distanceToArcKm(mark.first, m_previousPosition, toPosition) > mark.markRadiusKm)
+    if (distanceToArcKm(mark.first, leg.from, leg.to) > mark.markRadiusKm)
         return std::nullopt;
     // the closest point of the leg, in the plane, is good enough for the moment
-    const QPointF leg = to - m_previous;
-    const double lengthSq = QPointF::dotProduct(leg, leg);
+    const QPointF from = leg.fromPlane();
+    const QPointF along = leg.toPlane() - from;
+    const double lengthSq = QPointF::dotProduct(along, along);
     const double u = lengthSq == 0.0
         ? 0.0
-        : std::clamp(QPointF::dotProduct(mark.firstPlane - m_previous, leg) / lengthSq, 0.0, 1.0);
+        : std::clamp(QPointF::dotProduct(mark.firstPlane - from, along) / lengthSq, 0.0, 1.0);
     return std::max(u, passedAt);
 }
 
-void CourseProgress::addLeg(const Course& course, const QPointF& to, const LatLng& toPosition,
-                            double time, int index)
+void CourseProgress::addLeg(const Course& course, const Leg& leg, double time, int index)
 {
-    const QPointF from = m_previous;
     double passedAt = 0.0; // fraction of the leg where the last gate was passed
     // one leg may pass several gates, each after the one before
     while (m_passings.size() < course.size()) {
         const int next = int(m_passings.size());
         if (course.isMark(next)) {
-            const std::optional<double> u
-                = markPassedAt(course.gate(next), to, toPosition, passedAt);
+            const std::optional<double> u = markPassedAt(course.gate(next), leg, passedAt);
             if (!u)
                 return;
             m_passings.append(
@@ -184,6 +216,10 @@ void CourseProgress::addLeg(const Course& course, const QPointF& to, const LatLn
             passedAt = *u;
             continue;
         }
+        if (!course.mayCross(next, leg.from, leg.to))
+            return;
+        const QPointF from = leg.fromPlane();
+        const QPointF to = leg.toPlane();
         const int fromSide = sign(course.lineSide(next, from));
         const int toSide = sign(course.lineSide(next, to));
         if (fromSide == toSide || !course.crossesForward(next, fromSide, toSide))

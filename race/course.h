@@ -20,6 +20,9 @@ struct CourseGate {
     double markRadiusKm = 0.0; // above 0: a mark, passed by coming this close
     // the side of the line a crossing must come from (the sign of lineSide); 0: either
     int crossFrom = 0;
+    // corners of the box around the line, wide enough for the crossing test's tolerances
+    LatLng low;
+    LatLng high;
 };
 
 // The gates of a race in the order they are sailed; the last one is the finish.
@@ -44,6 +47,9 @@ public:
     bool crossesForward(int k, int fromSide, int toSide) const;
     // Whether a point on gate k's line lies between its ends.
     bool withinGate(int k, const QPointF& plane) const;
+    // False when a leg from a to b certainly misses gate k's line: the plane keeps the order
+    // of latitudes and of longitudes, so a leg outside the gate's box never meets it there.
+    bool mayCross(int k, const LatLng& a, const LatLng& b) const;
 
     static QPointF toPlane(const LatLng& position);
 
@@ -79,18 +85,36 @@ public:
     std::optional<double> finishedBy(const Course& course, int lastFix) const;
 
 private:
+    // A leg from the last fix looked at to the next; its ends are projected onto the plane
+    // only when a gate is near, as a race of a million fixes rarely is.
+    struct Leg {
+        Leg(const LatLng& a, const LatLng& b)
+            : from(a)
+            , to(b)
+        {
+        }
+        LatLng from;
+        LatLng to;
+        QPointF fromPlane() const;
+        QPointF toPlane() const;
+
+    private:
+        void project() const;
+        mutable bool m_projected = false;
+        mutable QPointF m_from;
+        mutable QPointF m_to;
+    };
+
     bool startedBeforeTracking(const Course& course, const QPointF& first, int time,
                                int raceStart) const;
-    void addLeg(const Course& course, const QPointF& to, const LatLng& toPosition, double time,
-                int index);
+    void addLeg(const Course& course, const Leg& leg, double time, int index);
     // Where on the leg a mark is passed, as a fraction from passedAt on; none when missed.
-    std::optional<double> markPassedAt(const CourseGate& mark, const QPointF& to,
-                                       const LatLng& toPosition, double passedAt) const;
+    std::optional<double> markPassedAt(const CourseGate& mark, const Leg& leg,
+                                       double passedAt) const;
 
     const Track* m_track = nullptr;
     int m_seen = 0; // fixes looked at
     QVector<GatePassing> m_passings;
-    QPointF m_previous; // last fix looked at, in the plane
-    LatLng m_previousPosition;
+    LatLng m_previousPosition; // last fix looked at
     double m_previousTime = 0.0;
 };

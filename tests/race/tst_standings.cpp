@@ -82,6 +82,8 @@ void TestStandings::passings_data()
     QTest::newRow("through the far end of the start") << "42.95 15.1 0; 43.05 15.1 600"
                                                       << QList<double> { 299.87793402399416 }
                                                       << QList<int> { 1 } << 0;
+    QTest::newRow("a centimetre beyond the far end of the start")
+        << "42.95 15.1000001 0; 43.05 15.1000001 600" << QList<double>() << QList<int>() << 0;
     QTest::newRow("fix exactly on the start, then through")
         << "42.95 15.05 0; 43.0 15.05 600; 43.05 15.05 1200" << QList<double> { 600.0 }
         << QList<int> { 1 } << 0;
