@@ -51,18 +51,34 @@ bool ranksBefore(const StandingsRow& a, const StandingsRow& b)
 
 void rankStandings(QVector<StandingsRow>& rows)
 {
-    // sorted by reference and moved once: a row is large, and a fleet has a thousand
-    QVector<StandingsRow*> order;
+    // sorted by reference, then each row moved once along the cycles of the permutation: a
+    // row is large, a fleet has a thousand, and a second array of them costs fresh pages at
+    // every replay step
+    QVector<const StandingsRow*> order;
     order.reserve(rows.size());
-    for (StandingsRow& row : rows)
+    for (const StandingsRow& row : std::as_const(rows))
         order.append(&row);
     std::sort(order.begin(), order.end(),
               [](const StandingsRow* a, const StandingsRow* b) { return ranksBefore(*a, *b); });
-    QVector<StandingsRow> sorted;
-    sorted.reserve(rows.size());
-    for (StandingsRow* row : std::as_const(order))
-        sorted.append(std::move(*row));
-    rows.swap(sorted);
+    const StandingsRow* first = rows.constData();
+    QVarLengthArray<int, 1024> source(rows.size()); // row i takes the row at source[i]; -1: done
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        source[i] = int(order.at(i) - first);
+    StandingsRow* data = rows.data();
+    for (int start = 0; start < int(rows.size()); ++start) {
+        if (source[start] < 0 || source[start] == start)
+            continue;
+        StandingsRow held = std::move(data[start]);
+        int i = start;
+        while (source[i] != start) {
+            const int from = source[i];
+            data[i] = std::move(data[from]);
+            source[i] = -1;
+            i = from;
+        }
+        data[i] = std::move(held);
+        source[i] = -1;
+    }
 
     // a race has a handful of classes, and a class's rows mostly share one name's text
     struct ClassTally {
@@ -112,8 +128,8 @@ QVector<StandingsRow> Standings::compute(const QVector<StandingsBoat>& boats, in
     QVector<StandingsRow> rows;
     rows.reserve(boats.size());
     for (int i = 0; i < boats.size(); ++i) {
-        rows.append(boatAt(boats.at(i), t));
-        rows.last().listOrder = i;
+        StandingsRow& row = rows.emplace_back(boatAt(boats.at(i), t));
+        row.listOrder = i;
     }
     rankStandings(rows);
     return rows;
