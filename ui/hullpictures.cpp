@@ -91,6 +91,7 @@ void HullPictures::clear()
     m_stripKey = 0;
     m_runs.clear();
     m_rowRuns.clear();
+    m_alphas.clear();
 }
 
 void HullPictures::readStrip(const QPixmap& strip)
@@ -101,6 +102,7 @@ void HullPictures::readStrip(const QPixmap& strip)
     m_stripKey = strip.cacheKey();
     m_runs.clear();
     m_rowRuns.clear();
+    m_alphas.clear();
     if (m_stripImage.height() < kIconSize)
         return;
     const int cells = std::min(kCourseCells, m_stripImage.width() / kIconSize);
@@ -118,9 +120,14 @@ void HullPictures::readStrip(const QPixmap& strip)
                 }
                 const bool solid = alpha == 255;
                 const int begin = x;
-                while (x < kIconSize && qAlpha(source[x]) != 0 && (qAlpha(source[x]) == 255) == solid)
-                    ++x;
-                m_runs.push_back({ quint8(begin), quint8(x), solid });
+                const auto at = quint32(m_alphas.size());
+                for (; x < kIconSize && qAlpha(source[x]) != 0
+                     && (qAlpha(source[x]) == 255) == solid;
+                     ++x) {
+                    if (!solid)
+                        m_alphas.push_back(quint8(qAlpha(source[x])));
+                }
+                m_runs.push_back({ quint8(begin), quint8(x), solid, at });
             }
         }
     }
@@ -178,9 +185,6 @@ bool HullPictures::blend(
         const int high = r.right() - hull.left() + 1;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const int row = key.cell * kIconSize + (y - hull.top());
-            const auto* source
-                = reinterpret_cast<const QRgb*>(m_stripImage.constScanLine(y - hull.top()))
-                + kIconSize * key.cell;
             auto* target = reinterpret_cast<QRgb*>(bits + y * stride);
             for (quint32 k = m_rowRuns[row]; k < m_rowRuns[row + 1]; ++k) {
                 const Run run = m_runs[k];
@@ -194,8 +198,9 @@ bool HullPictures::blend(
                     std::fill(target + (hull.left() + begin), target + (hull.left() + end), colour);
                     continue;
                 }
+                const quint8* alphas = m_alphas.data() + run.alphas;
                 for (int x = begin; x < end; ++x) {
-                    const uint alpha = qAlpha(source[x]);
+                    const uint alpha = alphas[x - run.begin];
                     QRgb& d = target[hull.left() + x];
                     d = byteMul(colour, alpha) + byteMul(d, 255 - alpha);
                 }
