@@ -88,9 +88,17 @@ std::optional<TrackFix> Ship::positionAt(int t)
     const TrackFix& b = trk.fix(hi);
     if (b.time == a.time)
         return fixWithMotion(trk, lo);
-    const double kmPerSecond = geoDistance(latLngOf(a), latLngOf(b)) / (b.time - a.time);
+    // the fixes themselves are compared: a track may be changed where it is
+    Leg& leg = m_leg;
+    if (!leg.valid || leg.fromTime != a.time || leg.toTime != b.time || leg.fromLat != a.lat
+        || leg.fromLng != a.lng || leg.toLat != b.lat || leg.toLng != b.lng) {
+        leg = Leg { a.lat, a.lng, b.lat, b.lng, a.time, b.time,
+                    geoDistance(latLngOf(a), latLngOf(b)), geoBearing(latLngOf(a), latLngOf(b)),
+                    true };
+    }
+    const double kmPerSecond = leg.km / (b.time - a.time);
     speed = kmPerSecond * kSecondsPerHour / kNauticalMileKm;
-    const double bearing = geoBearing(latLngOf(a), latLngOf(b));
+    const double bearing = leg.bearing;
     const LatLng pos = geoDestination(latLngOf(a), (t - a.time) * kmPerSecond, bearing);
 
     TrackFix result;

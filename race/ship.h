@@ -71,4 +71,14 @@ private:
 
     Track m_initialDisplayTrack;
     int m_searchHint = 0; // fix before the position of the last positionAt
+    // The leg the boat was last between, with its length and bearing: a replay step stays
+    // on it most times, and they cost most of a position.
+    struct Leg {
+        double fromLat = 0.0, fromLng = 0.0, toLat = 0.0, toLng = 0.0;
+        int fromTime = 0, toTime = 0;
+        double km = 0.0;
+        double bearing = 0.0;
+        bool valid = false;
+    };
+    Leg m_leg;
 };

@@ -439,6 +439,14 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
     return true;
 }
 
+void TrackLine::prefetch() const
+{
+    if (!m_window.empty()) {
+        __builtin_prefetch(&m_window.back());
+        __builtin_prefetch(m_windowPixels.data() + windowPixelStart(m_windowBegin));
+    }
+}
+
 int TrackLine::windowPixelStart(int i) const
 {
     return i > 0 ? m_window[i - 1].pixelEnd : 0;

@@ -38,6 +38,10 @@ public:
 
     void clear();
 
+    // Asks the processor for what the next paintWindow reads first: the kept segments' newest
+    // end and their pixels. A fleet draws hundreds of lines a frame; each first read missed.
+    void prefetch() const;
+
 private:
     struct Target {
         QPoint shift; // device = painter coordinates + shift

@@ -173,6 +173,24 @@ void BoatDrawing::paintLabel(const Ship& ship, QPainter* painter) const
     painter->drawText(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), l.text);
 }
 
+void BoatDrawing::prefetchFields(const Ship& ship) const
+{
+    __builtin_prefetch(&ship);
+    __builtin_prefetch(this);
+    __builtin_prefetch(&trackPath);
+    __builtin_prefetch(&m_pointFixes);
+    __builtin_prefetch(&m_line);
+    __builtin_prefetch(&m_trackCache);
+    __builtin_prefetch(&m_tails);
+}
+
+void BoatDrawing::prefetchLine() const
+{
+    __builtin_prefetch(trackPath.constData());
+    __builtin_prefetch(m_pointFixes.constData());
+    m_line.prefetch();
+}
+
 void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen,
                         const QPixmap& strip, HullPictures& pictures)
 {

@@ -42,6 +42,12 @@ public:
     static void setUpLabels(QPainter* painter, const QPen& pen);
     void paintLabel(const Ship& ship, QPainter* painter) const;
 
+    // Asks the processor for the drawing's own fields and, once those are at hand, for the
+    // line's points and kept pixels, ahead of paint: each boat's first reads otherwise wait on
+    // memory.
+    void prefetchFields(const Ship& ship) const;
+    void prefetchLine() const;
+
     // The text above the boat and where it goes in viewport pixels: above the boat, moved
     // inside the map where it would stick out.
     QString labelText(const Ship& ship) const;

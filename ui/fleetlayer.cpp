@@ -89,8 +89,12 @@ void FleetLayer::sync()
 void FleetLayer::place(const MapProjection* view, const QRect& viewport)
 {
     sync();
-    for (qsizetype i = 0; i < m_ships.size(); ++i)
+    const qsizetype n = m_ships.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + 2 < n)
+            m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));
         m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
+    }
     const QRectF bounds(viewport);
     if (bounds != m_bounds) {
         prepareGeometryChange();
@@ -199,8 +203,15 @@ void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 {
     // every boat starts from the painter as the scene hands it over, as an item of its own would
     const QPen pen = painter->pen();
-    for (qsizetype i = 0; i < m_ships.size(); ++i)
+    const qsizetype n = m_ships.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // two boats ahead the fields, one ahead what they point to
+        if (i + 2 < n)
+            m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));
+        if (i + 1 < n)
+            m_drawings[i + 1]->prefetchLine();
         m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
+    }
     // labels last, so no later hull or line covers one
     BoatDrawing::setUpLabels(painter, pen);
     for (qsizetype i = 0; i < m_ships.size(); ++i)

@@ -66,10 +66,7 @@ QPixmap HullPictures::picture(const QPixmap& strip, const HullPictureKey& key,
         return *cached;
     QImage image;
     if (key.cell >= 0) {
-        if (m_stripKey != strip.cacheKey() || m_stripImage.isNull()) {
-            m_stripImage = hullStripImage(strip.toImage());
-            m_stripKey = strip.cacheKey();
-        }
+        readStrip(strip);
         image = tintedHull(m_stripImage, key.cell, colour);
         if (key.hollow)
             image = hollowed(image);
@@ -92,6 +89,49 @@ void HullPictures::clear()
     m_pictures.clear();
     m_stripImage = QImage();
     m_stripKey = 0;
+    m_runs.clear();
+    m_rowRuns.clear();
+    m_alphas.clear();
+}
+
+void HullPictures::readStrip(const QPixmap& strip)
+{
+    if (m_stripKey == strip.cacheKey() && !m_stripImage.isNull())
+        return;
+    m_stripImage = hullStripImage(strip.toImage());
+    m_stripKey = strip.cacheKey();
+    m_runs.clear();
+    m_rowRuns.clear();
+    m_alphas.clear();
+    if (m_stripImage.height() < kIconSize)
+        return;
+    const int cells = std::min(kCourseCells, m_stripImage.width() / kIconSize);
+    m_rowRuns.reserve(size_t(cells) * kIconSize + 1);
+    for (int cell = 0; cell < cells; ++cell) {
+        for (int y = 0; y < kIconSize; ++y) {
+            m_rowRuns.push_back(quint32(m_runs.size()));
+            const auto* source
+                = reinterpret_cast<const QRgb*>(m_stripImage.constScanLine(y)) + kIconSize * cell;
+            for (int x = 0; x < kIconSize;) {
+                const uint alpha = qAlpha(source[x]);
+                if (alpha == 0) {
+                    ++x;
+                    continue;
+                }
+                const bool solid = alpha == 255;
+                const int begin = x;
+                const auto at = quint32(m_alphas.size());
+                for (; x < kIconSize && qAlpha(source[x]) != 0
+                     && (qAlpha(source[x]) == 255) == solid;
+                     ++x) {
+                    if (!solid)
+                        m_alphas.push_back(quint8(qAlpha(source[x])));
+                }
+                m_runs.push_back({ quint8(begin), quint8(x), solid, at });
+            }
+        }
+    }
+    m_rowRuns.push_back(quint32(m_runs.size()));
 }
 
 bool HullPictures::blend(
@@ -118,11 +158,8 @@ bool HullPictures::blend(
     const QTransform& matrix = painter->deviceTransform();
     if (matrix.type() > QTransform::TxTranslate || !integral(matrix.dx()) || !integral(matrix.dy()))
         return false;
-    if (m_stripKey != strip.cacheKey() || m_stripImage.isNull()) {
-        m_stripImage = hullStripImage(strip.toImage());
-        m_stripKey = strip.cacheKey();
-    }
-    if (m_stripImage.height() < kIconSize || m_stripImage.width() < kIconSize * (key.cell + 1))
+    readStrip(strip);
+    if (size_t(key.cell + 1) * kIconSize >= m_rowRuns.size())
         return false;
 
     const QRect hull(
@@ -143,17 +180,30 @@ bool HullPictures::blend(
     for (const QRect& r : std::as_const(rects)) {
         if (r.isEmpty())
             continue;
+        // the rectangle's columns in the cell
+        const int low = r.left() - hull.left();
+        const int high = r.right() - hull.left() + 1;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* source
-                = reinterpret_cast<const QRgb*>(m_stripImage.constScanLine(y - hull.top()))
-                + kIconSize * key.cell;
+            const int row = key.cell * kIconSize + (y - hull.top());
             auto* target = reinterpret_cast<QRgb*>(bits + y * stride);
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const uint alpha = qAlpha(source[x - hull.left()]);
-                if (alpha == 255)
-                    target[x] = colour;
-                else if (alpha != 0)
-                    target[x] = byteMul(colour, alpha) + byteMul(target[x], 255 - alpha);
+            for (quint32 k = m_rowRuns[row]; k < m_rowRuns[row + 1]; ++k) {
+                const Run run = m_runs[k];
+                if (run.begin >= high)
+                    break;
+                const int begin = std::max<int>(run.begin, low);
+                const int end = std::min<int>(run.end, high);
+                if (begin >= end)
+                    continue;
+                if (run.solid) {
+                    std::fill(target + (hull.left() + begin), target + (hull.left() + end), colour);
+                    continue;
+                }
+                const quint8* alphas = m_alphas.data() + run.alphas;
+                for (int x = begin; x < end; ++x) {
+                    const uint alpha = alphas[x - run.begin];
+                    QRgb& d = target[hull.left() + x];
+                    d = byteMul(colour, alpha) + byteMul(d, 255 - alpha);
+                }
             }
         }
     }

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include <vector>
+
 class QPainter;
 
 // What a boat's picture is made from: sprite strip, course cell, colour and stale outline.
@@ -42,6 +44,20 @@ public:
 
 private:
     QCache<HullPictureKey, QPixmap> m_pictures { 2048 };
+    void readStrip(const QPixmap& strip);
+
     qint64 m_stripKey = 0;
     QImage m_stripImage; // the strip's pixels in the form the tint reads
+    // Each cell row's pixels that are not clear, as runs of solid or partly clear ones, read
+    // with the strip: most of a row is clear or solid and goes at once. A cell's runs and the
+    // alpha of its partly clear pixels lie together, not a strip's width apart.
+    struct Run {
+        quint8 begin; // columns begin .. end - 1 of the cell
+        quint8 end;
+        bool solid;
+        quint32 alphas; // a partly clear run's alpha values start here in m_alphas
+    };
+    std::vector<Run> m_runs;
+    std::vector<quint8> m_alphas;
+    std::vector<quint32> m_rowRuns; // cell row (cell * 32 + y): its runs from here to the next's
 };

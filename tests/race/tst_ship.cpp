@@ -49,6 +49,7 @@ private slots:
     void positionOnFixHasLegSpeed();
     void positionDoesNotDependOnEarlierQuestions_data();
     void positionDoesNotDependOnEarlierQuestions();
+    void positionFollowsAnotherTrack();
     void emptyTrackHasNoPosition();
     void segmentsJoinConsecutiveFixes();
     void unfollowAllResetsWholeFleet();
@@ -236,6 +237,33 @@ void TestShip::positionDoesNotDependOnEarlierQuestions()
                      && a->time == b->time && a->index == b->index
                      && replayed.speed == fresh.speed,
                  qPrintable(at));
+    }
+}
+
+// The displayed track can change under the boat (another track shown, fixes corrected) with
+// the same times: the position is the new track's, not the leg it was on before.
+void TestShip::positionFollowsAnotherTrack()
+{
+    const QList<TrackFix> fixes { fixAt(1000, kA.lat, kA.lng), fixAt(1600, 43.01, 16.02),
+                                  fixAt(2200, 43.02, 16.01) };
+    Ship ship(1, QStringLiteral("Boot1"), QString(), QString());
+    loadTrack(ship, fixes, fixes.size());
+    QVERIFY(ship.positionAt(1300).has_value());
+    Track moved;
+    for (const TrackFix& f : fixes)
+        moved.addFix(f.time, f.lat + 0.5, f.lng - 0.25, f.course);
+    ship.displayTrack = &moved;
+
+    Ship fresh(1, QStringLiteral("Boot1"), QString(), QString());
+    fresh.fixCount = fixes.size();
+    fresh.hasFixes = true;
+    fresh.displayTrack = &moved;
+    for (int t : { 1300, 1310 }) {
+        const std::optional<TrackFix> a = ship.positionAt(t);
+        const std::optional<TrackFix> b = fresh.positionAt(t);
+        QVERIFY(a.has_value() && b.has_value());
+        QVERIFY(a->lat == b->lat && a->lng == b->lng && a->course == b->course);
+        QVERIFY(ship.speed == fresh.speed);
     }
 }
 

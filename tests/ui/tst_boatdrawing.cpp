@@ -43,6 +43,26 @@ QImage gradedStrip()
     return strip;
 }
 
+// Rows of clear, solid and partly clear runs of every length, cut at the cells' edges too.
+QImage runsStrip()
+{
+    QImage strip(32 * kStripCells, 32, QImage::Format_ARGB32_Premultiplied);
+    quint32 state = 777;
+    for (int y = 0; y < 32; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = 0; x < strip.width();) {
+            state = state * 1664525u + 1013904223u;
+            const int length = 1 + int((state >> 8) % 12);
+            const uint kind = (state >> 24) % 3;
+            for (int k = 0; k < length && x < strip.width(); ++k, ++x) {
+                const uint a = kind == 0 ? 0 : kind == 1 ? 255 : 1 + (x * 31 + y) % 254;
+                line[x] = qPremultiply(qRgba(255, 255, 255, int(a)));
+            }
+        }
+    }
+    return strip;
+}
+
 // The picture as a painter makes it: the colour, then the cell over it in DestinationIn mode.
 QImage paintedHull(const QPixmap& strip, int cell, const QColor& colour)
 {
@@ -405,6 +425,10 @@ void TestBoatDrawing::blendedHullMatchesDrawnPicture_data()
         << rgb32 << QPoint(40, 30) << QPoint() << QColor(1, 127, 254) << false << false << true;
     QTest::newRow("over the top left corner") << premultiplied << QPoint(-20, -9) << QPoint()
                                               << QColor(Qt::white) << false << false << true;
+    QTest::newRow("over the left edge") << premultiplied << QPoint(-5, 40) << QPoint()
+                                        << QColor(90, 200, 10) << false << false << true;
+    QTest::newRow("over the right edge") << rgb32 << QPoint(113, 20) << QPoint()
+                                         << QColor(255, 0, 128) << false << false << true;
     QTest::newRow("over the bottom right corner")
         << rgb32 << QPoint(100, 75) << QPoint() << QColor(Qt::black) << false << false << true;
     QTest::newRow("wholly outside")
@@ -436,10 +460,11 @@ void TestBoatDrawing::blendedHullMatchesDrawnPicture()
     const QPixmap shipped(dataDir + QStringLiteral("/sprites/shipstrip.png"));
     QVERIFY(!shipped.isNull());
     const QPixmap graded = QPixmap::fromImage(gradedStrip());
+    const QPixmap runs = QPixmap::fromImage(runsStrip());
     const QImage background = noisyBackground(QImage::Format(format));
-    for (const QPixmap& strip : { shipped, graded }) {
+    for (const QPixmap& strip : { shipped, graded, runs }) {
         HullPictures pictures;
-        for (int cell = 0; cell < kStripCells; cell += 17) {
+        for (int cell = 0; cell < kStripCells; cell += 7) {
             const HullPictureKey key = HullPictures::keyOf(strip, cell, colour, hollow);
             QImage direct = background;
             QImage drawn = background;
