@@ -172,7 +172,8 @@ private:
     void storeSwitch(prefsstore::Pref pref, bool on);
     void settingNotStored(const QString& reason);
     void focusMap();
-    void showGates(const QList<GateItem*>& gates);
+    // Draws the race's course as gate items on the map, replacing the old ones.
+    void showGates(const QList<GateSpec>& course);
     void showShips(int minimum, int maximum);
     void raceActivated(RegattaEntry* entry);
     void storeDamaged(const QString& error);
@@ -190,6 +191,7 @@ private:
     FleetSearch* m_fleetSearch = nullptr;
     MapLabels* m_mapLabels = nullptr;
     FleetLayer* m_fleetLayer = nullptr; // owned by the scene
+    QList<GateItem*> m_gates; // the active race's, owned
     RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;

@@ -6,7 +6,6 @@
 #include "support/racesupport.h"
 
 #include "ui/scheme.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"

@@ -2,7 +2,7 @@
 
 #include "ui/karte.h"
 #include "ui/scheme.h"
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -255,10 +255,14 @@ void TestRegatta::gates()
     Fixture f(otherRaces());
     f.open(taskId, eventId);
 
-    QCOMPARE(f.race->gates().size(), count);
+    QCOMPARE(f.race->course().size(), count);
     QStringList names;
-    for (const GateItem* gate : std::as_const(f.race->gates()))
-        names << gate->name;
+    for (const GateSpec& gate : f.race->course())
+        names << gate.name;
+    QStringList drawn;
+    for (const GateItem* gate : f.window->karte()->gates())
+        drawn << gate->name;
+    QCOMPARE(drawn, names);
     if (count > 0) {
         QCOMPARE(names.first(), QStringLiteral("Biograd Start"));
         QCOMPARE(names.last(), QStringLiteral("Biograd Ziel"));
@@ -296,7 +300,7 @@ void TestRegatta::switchingRacesClearsScene()
     const QList<GateItem*> sceneGates = f.gatesInScene();
     QCOMPARE(sceneGates.size(), gates);
     for (GateItem* gate : sceneGates)
-        QVERIFY(f.race->gates().contains(gate));
+        QVERIFY(f.window->karte()->gates().contains(gate));
     const QList<Ship*> sceneShips = f.shipsInScene();
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {

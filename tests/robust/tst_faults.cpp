@@ -9,7 +9,6 @@
 #include "map/tilestore.h"
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"

@@ -1,6 +1,5 @@
 #include "racesupport.h"
 
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "store/database.h"
 #include "net/trackclient.h"
@@ -119,7 +118,7 @@ RaceWindowFixture::RaceWindowFixture() = default;
 
 RaceWindowFixture::~RaceWindowFixture()
 {
-    // the race model first: its boats and gates are items of the window's scene
+    // the race model first: the window's fleet layer points at its boats
     race.reset();
     window.reset();
 }

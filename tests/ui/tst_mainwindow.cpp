@@ -1,7 +1,6 @@
 #include "support/racesupport.h"
 
 #include "ui/karte.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"

@@ -2,6 +2,7 @@
 #include "support/racesupport.h"
 
 #include "race/regatta.h"
+#include "ui/karte.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/racedialog.h"
@@ -230,7 +231,8 @@ void TestRaceEditor::removeRace()
     QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
     QVERIFY(f.race->ships().isEmpty());
-    QVERIFY(f.race->gates().isEmpty());
+    QVERIFY(f.race->course().isEmpty());
+    QVERIFY(f.window->karte()->gates().isEmpty());
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM ship")), QStringList { "0" });
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")), QStringList { "0" });
 }
