@@ -223,7 +223,7 @@ MainWindow::~MainWindow()
     }
 }
 
-void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
+void MainWindow::setRegatta(Regatta* race, int eventId, int taskId)
 {
     m_regatta = race;
     m_fleetLayer->setRegatta(race);
@@ -845,7 +845,7 @@ void MainWindow::exportVideo()
         path = m_chooseVideoPath();
         if (path.isEmpty())
             return;
-        result = exportVideoWithProgress(this, m_regatta->taskId(), m_regatta->eventId(), *settings,
+        result = exportVideoWithProgress(this, m_regatta->eventId(), m_regatta->taskId(), *settings,
                                          path, &problem);
     }
     if (result != VideoResult::Failed && result != VideoResult::NoFixes)

@@ -52,7 +52,7 @@ public:
 
     // Shows this race model: reads the preferences, fills the race menu and activates the
     // race with these ids.
-    void setRegatta(Regatta* race, int taskId, int eventId);
+    void setRegatta(Regatta* race, int eventId, int taskId);
     Regatta* regatta() const { return m_regatta; }
     TrackClient* trackClient() const { return m_client; }
 

@@ -122,7 +122,7 @@ void TestRegatta::fleetFromStore()
 {
     Fixture f(fleetOfRace10() + otherRaces());
     QVERIFY(f.created);
-    f.open(88, 10);
+    f.open(10, 88);
     const QList<Ship*>& ships = f.race->ships();
 
     QCOMPARE(ships.size(), 3);
@@ -165,7 +165,7 @@ void TestRegatta::fleetFromStore()
 void TestRegatta::fleetList()
 {
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     TreeViewModel* model = f.window->iconSelector()->model;
     QTreeView* view = f.window->iconSelector()->view;
 
@@ -203,7 +203,7 @@ void TestRegatta::fleetList()
 void TestRegatta::timeRangeAndScene()
 {
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     QSlider* slider = f.window->replay()->timeSlider();
 
     QCOMPARE(slider->minimum(), 1270458500 + 60);
@@ -225,7 +225,7 @@ void TestRegatta::onlyBoat38()
 {
     Fixture f({ shipSql(38, 10, "A", "1", "Verboten", "true", "false"),
                 fixSql(38, 10, 1270459000, 43.9, 15.4) });
-    f.open(88, 10);
+    f.open(10, 88);
 
     QVERIFY(f.race->ships().isEmpty());
     // an empty fleet is no error for the user: no box beyond the store's own
@@ -253,7 +253,7 @@ void TestRegatta::gates()
     QFETCH(int, count);
 
     Fixture f(otherRaces());
-    f.open(taskId, eventId);
+    f.open(eventId, taskId);
 
     QCOMPARE(f.race->course().size(), count);
     QStringList names;
@@ -289,7 +289,7 @@ void TestRegatta::switchingRacesClearsScene()
     QFETCH(int, boats);
 
     Fixture f(fleetOfRace10() + otherRaces());
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.gatesInScene().size(), 11);
     QAction* other = f.action(f.window->raceMenu(), to);
     QVERIFY(other);
@@ -329,7 +329,7 @@ void TestRegatta::chooseGateCentresMap()
     QFETCH(double, lng);
 
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     Karte* karte = f.window->karte();
     const int zoom = karte->zoom;
     QAction* action = f.action(f.window->gateMenu(), gate);
@@ -354,7 +354,7 @@ void TestRegatta::longStoredNamesShowCut()
                   "skipper = char(27) || '[31mIvo' WHERE id = 11",
               });
     QVERIFY(f.created);
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
     for (const RegattaEntry* entry : std::as_const(f.race->catalogue().races()))
         QVERIFY(entry->name.size() <= 100);

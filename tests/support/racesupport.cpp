@@ -75,10 +75,10 @@ void dropDefaultConnection()
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
 
-Regatta* openRegatta(MainWindow* window, int taskId, int eventId)
+Regatta* openRegatta(MainWindow* window, int eventId, int taskId)
 {
     auto* race = new Regatta(window->trackClient(), eventId, taskId);
-    window->setRegatta(race, taskId, eventId);
+    window->setRegatta(race, eventId, taskId);
     return race;
 }
 
@@ -123,9 +123,9 @@ RaceWindowFixture::~RaceWindowFixture()
     window.reset();
 }
 
-void RaceWindowFixture::open(int taskId, int eventId)
+void RaceWindowFixture::open(int eventId, int taskId)
 {
-    race.reset(openRegatta(window.get(), taskId, eventId));
+    race.reset(openRegatta(window.get(), eventId, taskId));
 }
 
 QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race)

@@ -149,7 +149,7 @@ public:
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             qFatal("fixture: window not exposed");
-        regatta = openRegatta(window, 88, racefixture::kEvent);
+        regatta = openRegatta(window, racefixture::kEvent, 88);
     }
 
     Ship* ship(int id) const

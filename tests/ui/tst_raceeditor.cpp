@@ -40,7 +40,7 @@ struct Fixture : RaceWindowFixture {
     {
         runFixtureSql(kFleetSql);
         window = std::make_unique<MainWindow>();
-        open(88, 10);
+        open(10, 88);
         recorder.messages.clear(); // the new store's box
     }
 
@@ -288,9 +288,9 @@ void TestRaceEditor::importCourse()
     QCOMPARE(f.gateNames(), expected);
     QCOMPARE(f.window->gateMenu()->actions().size(), expected.size());
     // kept for this race only, across a restart of the model
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.gateNames(), expected);
-    f.open(120, 21);
+    f.open(21, 120);
     QCOMPARE(f.gateNames(), builtIn);
 }
 
