@@ -68,7 +68,7 @@ int runMarivo(QApplication& app)
     window->show();
 
     auto race = std::make_unique<Regatta>(window->trackClient(), start.eventId, start.taskId);
-    window->setRegatta(race.get(), start.taskId, start.eventId);
+    window->setRegatta(race.get(), start.eventId, start.taskId);
 
     if (window->lookForUpdate() && !window->wasClosed())
         window->checkForUpdate();

@@ -318,7 +318,7 @@ void setUp(QTemporaryDir& scratch)
 
     const qint64 before = racefixture::residentBytes();
     bench.regatta = new Regatta(bench.window->trackClient(), racefixture::kEvent, racefixture::kTask);
-    bench.window->setRegatta(bench.regatta, racefixture::kTask, racefixture::kEvent);
+    bench.window->setRegatta(bench.regatta, racefixture::kEvent, racefixture::kTask);
     renderMap();
     const qint64 after = racefixture::residentBytes();
     long fixes = 0;

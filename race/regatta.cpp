@@ -3,7 +3,6 @@
 #include "net/trackclient.h"
 #include "app/config.h"
 #include "race/fixcheck.h"
-#include "race/gateitem.h"
 #include "race/gatetable.h"
 #include "race/ship.h"
 #include "store/fleetstore.h"
@@ -42,7 +41,7 @@ Regatta::~Regatta()
     if (m_client)
         m_client->setPositionTarget({});
     deleteShips();
-    deleteGates();
+    clearCourse();
 }
 
 void Regatta::selectRegatta(RegattaEntry* entry)
@@ -75,7 +74,7 @@ void Regatta::selectRegatta(RegattaEntry* entry)
 void Regatta::reloadCatalogue()
 {
     deleteShips();
-    deleteGates();
+    clearCourse();
     m_catalogue.reload();
 }
 
@@ -88,7 +87,7 @@ void Regatta::raceRemoved(int regattaId)
         m_client->dropQueuedPositions();
     emit fleetCleared();
     deleteShips();
-    deleteGates();
+    clearCourse();
     m_id = 0;
     m_eventId = 0;
     m_taskId = 0;
@@ -191,28 +190,20 @@ void Regatta::updateShips()
 
 void Regatta::buildGates(int event, int task)
 {
-    deleteGates();
+    clearCourse();
     m_course = raceCourse(m_id, event, task);
     m_courseLines = Course(m_course);
     // passings on the old course say nothing about the new one
     for (Ship* ship : std::as_const(m_ships))
         ship->progress = CourseProgress();
-    for (const GateSpec& spec : std::as_const(m_course)) {
-        // a mark has both ends on its point and is drawn as its circle
-        m_gates.append(new GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2,
-                                  spec.lng2, spec.bearing, spec.length));
-    }
-    emit gatesChanged(m_gates);
+    emit gatesChanged(m_course);
 }
 
-void Regatta::deleteGates()
+void Regatta::clearCourse()
 {
-    // listeners drop their copies before the items go
     m_course.clear();
     m_courseLines = Course();
     emit gatesChanged({});
-    qDeleteAll(m_gates);
-    m_gates.clear();
 }
 
 void Regatta::clearFleet()

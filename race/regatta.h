@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <optional>
 
-class GateItem;
 class Ship;
 class TrackClient;
 
@@ -21,7 +20,6 @@ class TrackClient;
 // widget and announces what changed by signals; the window, the map and the fleet list listen.
 class Regatta : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("race/gateitem.h")
     Q_MOC_INCLUDE("race/ship.h")
 public:
     // Reads the catalogue; the event/task pair is the race to activate later.
@@ -58,7 +56,6 @@ public:
     bool isLoading() const { return m_loading; }
 
     // The active race; all empty or zero while none is chosen.
-    const QList<GateItem*>& gates() const { return m_gates; } // owned
     const QList<GateSpec>& course() const { return m_course; } // imported or built in
     const Course& courseLines() const { return m_courseLines; } // as passings are reckoned on
     int id() const { return m_id; }
@@ -75,8 +72,9 @@ public:
 
 signals:
     void fleetCleared();
-    // The active race's gates; an empty list comes before the old ones are deleted.
-    void gatesChanged(const QList<GateItem*>& gates);
+    // The active race's course, in course order; an empty one when it is cleared, before
+    // a new one is built. The map draws its gates from it.
+    void gatesChanged(const QList<GateSpec>& course);
     void classGroupLoaded(const QString& klasse, const QList<Ship*>& ships, int group);
     void fleetLoaded();
     // Boats with fixes were given their tracks; the replay runs from `minimum` to `maximum`.
@@ -95,11 +93,10 @@ signals:
 private:
     void raceRemoved(int regattaId);
     void deleteShips();
-    void deleteGates();
+    void clearCourse();
     std::optional<int> positionTarget(int tag, int event, int boatId) const;
     void addFixes(int tag, const QList<PositionLine>& fixes, int newest);
 
-    QList<GateItem*> m_gates;
     QList<GateSpec> m_course;
     Course m_courseLines;
     int m_id = 0;

@@ -1,6 +1,6 @@
 #include "ui/choosers.h"
 
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/regatta.h"
 #include "ui/karte.h"
 #include "ui/replay.h"

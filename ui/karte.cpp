@@ -6,7 +6,7 @@
 #include "ui/scalebarwidget.h"
 #include "ui/scheme.h"
 #include "map/tileloader.h"
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/notify.h"
 #include "app/version.h"
 #include "net/trackclient.h"
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "race/timetext.h"
@@ -218,7 +218,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // gates are scene items owned by the race model; detach them before the scene goes
+    qDeleteAll(m_gates);
+    // other items belong to their makers; detach them before the scene goes
     if (m_scheme) {
         for (QGraphicsItem* item : m_scheme->items()) {
             if (item != m_fleetLayer)
@@ -227,7 +228,7 @@ MainWindow::~MainWindow()
     }
 }
 
-void MainWindow::setRegatta(Regatta* race, int taskId, int eventId)
+void MainWindow::setRegatta(Regatta* race, int eventId, int taskId)
 {
     m_regatta = race;
     m_fleetLayer->setRegatta(race);
@@ -275,11 +276,16 @@ void MainWindow::connectRegatta()
     connect(m_regatta, &Regatta::activated, m_polling, &Polling::raceOpened);
 }
 
-void MainWindow::showGates(const QList<GateItem*>& gates)
+void MainWindow::showGates(const QList<GateSpec>& course)
 {
-    m_karte->setGates(gates);
-    m_choosers->fillGateMenu(gates);
-    for (GateItem* gate : gates) {
+    // the map and the menu drop their copies before the items go
+    m_karte->setGates({});
+    m_choosers->fillGateMenu({});
+    qDeleteAll(m_gates);
+    m_gates = makeGateItems(course);
+    m_karte->setGates(m_gates);
+    m_choosers->fillGateMenu(m_gates);
+    for (GateItem* gate : std::as_const(m_gates)) {
         gate->placeOnMap(m_karte);
         m_scheme->addItem(gate);
     }
@@ -859,7 +865,7 @@ void MainWindow::exportVideo()
             return;
         VideoSettings chosen = *settings;
         chosen.labels = m_viewMenu->labelContent();
-        result = exportVideoWithProgress(this, m_regatta->taskId(), m_regatta->eventId(), chosen,
+        result = exportVideoWithProgress(this, m_regatta->eventId(), m_regatta->taskId(), chosen,
                                          path, &problem);
     }
     if (result != VideoResult::Failed && result != VideoResult::NoFixes)

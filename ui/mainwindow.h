@@ -53,7 +53,7 @@ public:
 
     // Shows this race model: reads the preferences, fills the race menu and activates the
     // race with these ids.
-    void setRegatta(Regatta* race, int taskId, int eventId);
+    void setRegatta(Regatta* race, int eventId, int taskId);
     Regatta* regatta() const { return m_regatta; }
     TrackClient* trackClient() const { return m_client; }
 
@@ -174,7 +174,8 @@ private:
     void storeSwitch(prefsstore::Pref pref, bool on);
     void settingNotStored(const QString& reason);
     void focusMap();
-    void showGates(const QList<GateItem*>& gates);
+    // Draws the race's course as gate items on the map, replacing the old ones.
+    void showGates(const QList<GateSpec>& course);
     void showShips(int minimum, int maximum);
     void raceActivated(RegattaEntry* entry);
     void storeDamaged(const QString& error);
@@ -193,6 +194,7 @@ private:
     MapLabels* m_mapLabels = nullptr;
     FleetLayer* m_fleetLayer = nullptr; // owned by the scene
     BoatCard* m_boatCard = nullptr;
+    QList<GateItem*> m_gates; // the active race's, owned
     RaceEditor* m_raceEditor = nullptr;
 
     bool m_loadMaps = false;

@@ -3,7 +3,6 @@
 #include "app/notify.h"
 #include "net/trackclient.h"
 #include "race/coursefile.h"
-#include "race/gateitem.h"
 #include "race/ratingsfile.h"
 #include "store/catalogstore.h"
 #include "store/safefile.h"

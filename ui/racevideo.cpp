@@ -1,7 +1,7 @@
 #include "ui/racevideo.h"
 
 #include "race/course.h"
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/gatetable.h"
 #include "race/regatta.h"
 #include "race/ship.h"
@@ -54,7 +54,9 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
 
     m_scene = new Scheme;
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    for (GateItem* gate : std::as_const(race.gates()))
+    // the video's own gate items, owned by its scene
+    const QList<GateItem*> gates = makeGateItems(race.course());
+    for (GateItem* gate : gates)
         m_scene->addItem(gate);
     m_fleet = new FleetLayer;
     m_fleet->setRegatta(&race);
@@ -69,7 +71,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
     m_karte = new Karte(m_scene, this);
     m_karte->setAttribute(Qt::WA_DontShowOnScreen);
     m_karte->setFrameShape(QFrame::NoFrame);
-    m_karte->setGates(race.gates());
+    m_karte->setGates(gates);
     m_karte->resize(m_settings.size);
     frameTheRace();
     m_karte->show();
@@ -77,11 +79,7 @@ RaceVideo::RaceVideo(Regatta& race, const VideoSettings& settings)
 
 RaceVideo::~RaceVideo()
 {
-    // the race owns its gates; the scene must not delete them
-    for (QGraphicsItem* item : m_scene->items()) {
-        if (item != m_fleet)
-            m_scene->removeItem(item);
-    }
+    // the scene deletes the gates and the fleet layer
     delete m_karte;
     delete m_scene;
 }

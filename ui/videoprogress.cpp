@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
-VideoResult exportVideoWithProgress(QWidget* parent, int taskId, int eventId,
+VideoResult exportVideoWithProgress(QWidget* parent, int eventId, int taskId,
                                     const VideoSettings& settings, const QString& path,
                                     QString* problem)
 {

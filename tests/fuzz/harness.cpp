@@ -96,7 +96,7 @@ World& setUp(int* argc, char*** argv)
     world.window = new MainWindow;
     world.window->resize(800, 600);
     world.regatta = new Regatta(world.window->trackClient(), kEvent, kTask);
-    world.window->setRegatta(world.regatta, kTask, kEvent);
+    world.window->setRegatta(world.regatta, kEvent, kTask);
     if (world.regatta->ships().isEmpty())
         qFatal("fuzz harness: the race has no boats");
     for (Ship* ship : world.regatta->ships())

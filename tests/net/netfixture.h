@@ -6,7 +6,6 @@
 #include "support/racesupport.h"
 
 #include "ui/scheme.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -95,7 +94,7 @@ struct Fixture : FreshStore {
     }
 
     // Builds the race model; a known task/event pair selects that race at once.
-    void open(int taskId, int eventId) { race = openRegatta(window, taskId, eventId); }
+    void open(int eventId, int taskId) { race = openRegatta(window, eventId, taskId); }
 
     Ship* boat(int id) const
     {

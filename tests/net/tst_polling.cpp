@@ -73,7 +73,7 @@ void TestPolling::indicatorFollowsPositionRequests()
     Fixture f(runningBoats(autoLoad));
     f.server.script("/isup.html", ScriptedReply::ok("up"));
     f.server.script("getPosition.php", ScriptedReply::hold());
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     QCOMPARE(w->polling()->autoLoad(), autoLoad);
     const QIcon busy = autoLoad ? w->polling()->loadAutoIcon : w->polling()->loadIcon;
@@ -157,7 +157,7 @@ void TestPolling::raceNotStartedIsNotPolled()
                 shipSql(31, 30, "A", "1", von), fixSql(31, 30, von) });
     // unreachable during loading, so the stored fleet is used
     f.server.script("/isup.html", ScriptedReply::withStatus(404));
-    f.open(130, 30);
+    f.open(30, 130);
     QCOMPARE(f.race->ships().size(), 1);
     MainWindow* w = f.window;
     w->polling()->timer()->start(kOddInterval);
@@ -179,7 +179,7 @@ void TestPolling::raceNotStartedIsNotPolled()
 void TestPolling::unreachableServerStopsCycle()
 {
     Fixture f(runningBoats(true));
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     QVERIFY(w->polling()->autoLoad());
     markServerUp(w->trackClient());
@@ -201,7 +201,7 @@ void TestPolling::runningCycleStopsSecondCycle()
     Fixture f(runningBoats(false));
     f.server.script("/isup.html", ScriptedReply::ok("up"));
     f.server.script("getPosition.php", ScriptedReply::hold());
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     w->polling()->resetNetLoadCount();
     w->getData();
@@ -228,7 +228,7 @@ void TestPolling::cycleRestartsPollTimer()
     Fixture f(runningBoats(true));
     f.server.script("/isup.html", ScriptedReply::ok("up"));
     f.server.script("getPosition.php", ScriptedReply::ok(""));
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     // the opening of the running race was a cycle of its own; the click comes after it
     QTRY_COMPARE(f.requestsTo("getPosition.php"), 3);
@@ -250,7 +250,7 @@ void TestPolling::probeWaitOutlastsPositionReply()
     Fixture f(runningBoats(false, 1));
     f.server.script("getPosition.php", ScriptedReply::hold());
     f.server.script("/isup.html", ScriptedReply::hold());
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     f.race->loadShipsNewPos();
     QTRY_COMPARE(f.server.held("getPosition.php"), 1);
@@ -275,7 +275,7 @@ void TestPolling::staleAnswerAfterRaceSwitch()
               + QStringList { shipSql(11, 10, "B", "1", 1270459000), shipSql(12, 10, "B", "2", 1270459000),
                               fixSql(11, 10, 1270459000), fixSql(12, 10, 1270459000) });
     f.server.script("getPosition.php", ScriptedReply::hold());
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window;
     w->polling()->resetNetLoadCount();
     f.race->loadShipsNewPos();
@@ -344,7 +344,7 @@ void TestPolling::raceChosenWhileFleetLoads()
         });
     };
 
-    f.open(130, 30);
+    f.open(30, 130);
     QTest::qWait(0);
 
     // one fleet, of the race the model says is active
@@ -469,7 +469,7 @@ void TestPolling::fleetFromServer()
                                                       "Open|8|x|2|Acht|T|S|#00ff00|y|21\n"));
     f.server.script("getPosition.php", ScriptedReply::ok(""));
 
-    f.open(120, 21);
+    f.open(21, 120);
 
     QCOMPARE(f.requestsTo("getBoats.php"), 1);
     QCOMPARE(f.race->ships().size(), 2);

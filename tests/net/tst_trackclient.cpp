@@ -66,7 +66,7 @@ void TestTrackClient::requests()
     f.server.script("/isup.html", ScriptedReply::ok("up"));
     f.server.script("/download/version.html", ScriptedReply::ok(kVersionString.toLatin1()));
 
-    f.open(120, 21);
+    f.open(21, 120);
     QTRY_COMPARE(f.server.requests.size(), 2);
     // the probe's wait ends at the next reply, which must not be the position answer
     QTRY_COMPARE(f.handled, 2);
@@ -128,7 +128,7 @@ void TestTrackClient::positionAnswer()
     // boat 7 has no fix yet, so the load asks for its fixes since the race start
     Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1") });
     f.server.script("getPosition.php", ScriptedReply::ok(body));
-    f.open(120, 21);
+    f.open(21, 120);
     Ship* boat = f.boat(7);
     QVERIFY(boat);
     QVERIFY(!boat->hasFixes);
@@ -168,7 +168,7 @@ void TestTrackClient::answerAddsToStoredFixes()
     Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1", kT1),
                 fixSql(7, 21, t0, 43.0, 15.2), fixSql(7, 21, kT1, 43.1, 15.2) });
     f.server.script("getPosition.php", ScriptedReply::ok(kLine2 + "\n"));
-    f.open(120, 21);
+    f.open(21, 120);
     Ship* boat = f.boat(7);
     QVERIFY(boat);
     QCOMPARE(boat->fixCount, 2);
@@ -265,7 +265,7 @@ void TestTrackClient::failedReply()
 
     Fixture f({ autoLoadSql(false), race2011RunningSql(), shipSql(7, 21, "A", "1", kT1),
                 fixSql(7, 21, kT1) });
-    f.open(120, 21);
+    f.open(21, 120);
     Ship* boat = f.boat(7);
     QVERIFY(boat);
     if (fault == "404")
@@ -303,7 +303,7 @@ void TestTrackClient::badLastLineNotFetchedAgain()
     f.server.script(QStringLiteral("la=%1").arg(kVon2011),
         ScriptedReply::ok(kLine1 + "\n" + kLine2 + "\n" + kLineTime0 + "\n"));
     f.server.script(QStringLiteral("la=%1").arg(kT2), ScriptedReply::ok(""));
-    f.open(120, 21);
+    f.open(21, 120);
     QTRY_COMPARE(f.handled, 1);
 
     f.race->loadShipsNewPos();
@@ -332,7 +332,7 @@ void TestTrackClient::raceSwitchWhilePositionsOut()
                 "getBoats.php", ScriptedReply::ok("Open|7|x|12|Sieben|T|S|#ff0000|y|21\n"));
         });
     };
-    f.open(88, 10); // 2010: both boats ask for their fixes
+    f.open(10, 88); // 2010: both boats ask for their fixes
     QTRY_COMPARE(f.server.held("getPosition.php"), 2);
 
     QAction* race2011 = f.raceAction(QStringLiteral("Siroccata 2011"));
@@ -352,7 +352,7 @@ void TestTrackClient::finishedRaceChosenLaterFetchesItsFixes()
     Fixture f({ autoLoadSql(true), shipSql(5, 10, "A", "1", 1270460000), fixSql(5, 10, 1270460000),
         shipSql(7, 21, "A", "1") });
     f.server.script("getPosition.php", ScriptedReply::ok(kLine1 + "\n"));
-    f.open(88, 10);
+    f.open(10, 88);
     QVERIFY(!f.window->polling()->autoLoad());
     QCOMPARE(f.requestsTo("getPosition.php"), 0);
 
@@ -372,7 +372,7 @@ void TestTrackClient::positionRequestsBounded()
         setup << shipSql(id, 21, "A", QString::number(id));
     Fixture f(setup);
     f.server.script("getPosition.php", ScriptedReply::hold());
-    f.open(120, 21);
+    f.open(21, 120);
     QTRY_VERIFY(f.server.held("getPosition.php") > 0);
     // replies in the making, each with its buffers; the rest wait as plain requests
     QCOMPARE(f.window->trackClient()->manager()->findChildren<QNetworkReply*>().size(), 12);

@@ -1,6 +1,6 @@
 #include "support/racesupport.h"
 
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/gatetable.h"
 
 #include <QtTest>

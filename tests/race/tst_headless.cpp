@@ -4,7 +4,6 @@
 #include "support/scriptedserver.h"
 
 #include "net/trackclient.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "race/storedfleet.h"
@@ -66,7 +65,7 @@ void TestHeadless::loadsRaceFromStore()
 
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QCOMPARE(race.name(), QStringLiteral("Siroccata 2010"));
-    QCOMPARE(race.gates().size(), 11);
+    QCOMPARE(race.course().size(), 11);
     QCOMPARE(race.ships().size(), 3);
     QCOMPARE(race.ships().at(0)->id, 5);
     QCOMPARE(race.ships().at(0)->track.size(), 2);

@@ -2,7 +2,7 @@
 
 #include "ui/karte.h"
 #include "ui/scheme.h"
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -122,7 +122,7 @@ void TestRegatta::fleetFromStore()
 {
     Fixture f(fleetOfRace10() + otherRaces());
     QVERIFY(f.created);
-    f.open(88, 10);
+    f.open(10, 88);
     const QList<Ship*>& ships = f.race->ships();
 
     QCOMPARE(ships.size(), 3);
@@ -165,7 +165,7 @@ void TestRegatta::fleetFromStore()
 void TestRegatta::fleetList()
 {
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     TreeViewModel* model = f.window->iconSelector()->model;
     QTreeView* view = f.window->iconSelector()->view;
 
@@ -203,7 +203,7 @@ void TestRegatta::fleetList()
 void TestRegatta::timeRangeAndScene()
 {
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     QSlider* slider = f.window->replay()->timeSlider();
 
     QCOMPARE(slider->minimum(), 1270458500 + 60);
@@ -225,7 +225,7 @@ void TestRegatta::onlyBoat38()
 {
     Fixture f({ shipSql(38, 10, "A", "1", "Verboten", "true", "false"),
                 fixSql(38, 10, 1270459000, 43.9, 15.4) });
-    f.open(88, 10);
+    f.open(10, 88);
 
     QVERIFY(f.race->ships().isEmpty());
     // an empty fleet is no error for the user: no box beyond the store's own
@@ -253,12 +253,16 @@ void TestRegatta::gates()
     QFETCH(int, count);
 
     Fixture f(otherRaces());
-    f.open(taskId, eventId);
+    f.open(eventId, taskId);
 
-    QCOMPARE(f.race->gates().size(), count);
+    QCOMPARE(f.race->course().size(), count);
     QStringList names;
-    for (const GateItem* gate : std::as_const(f.race->gates()))
-        names << gate->name;
+    for (const GateSpec& gate : f.race->course())
+        names << gate.name;
+    QStringList drawn;
+    for (const GateItem* gate : f.window->karte()->gates())
+        drawn << gate->name;
+    QCOMPARE(drawn, names);
     if (count > 0) {
         QCOMPARE(names.first(), QStringLiteral("Biograd Start"));
         QCOMPARE(names.last(), QStringLiteral("Biograd Ziel"));
@@ -285,7 +289,7 @@ void TestRegatta::switchingRacesClearsScene()
     QFETCH(int, boats);
 
     Fixture f(fleetOfRace10() + otherRaces());
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.gatesInScene().size(), 11);
     QAction* other = f.action(f.window->raceMenu(), to);
     QVERIFY(other);
@@ -296,7 +300,7 @@ void TestRegatta::switchingRacesClearsScene()
     const QList<GateItem*> sceneGates = f.gatesInScene();
     QCOMPARE(sceneGates.size(), gates);
     for (GateItem* gate : sceneGates)
-        QVERIFY(f.race->gates().contains(gate));
+        QVERIFY(f.window->karte()->gates().contains(gate));
     const QList<Ship*> sceneShips = f.shipsInScene();
     QCOMPARE(sceneShips.size(), boats);
     for (Ship* ship : sceneShips) {
@@ -325,7 +329,7 @@ void TestRegatta::chooseGateCentresMap()
     QFETCH(double, lng);
 
     Fixture f(fleetOfRace10());
-    f.open(88, 10);
+    f.open(10, 88);
     Karte* karte = f.window->karte();
     const int zoom = karte->zoom;
     QAction* action = f.action(f.window->gateMenu(), gate);
@@ -350,7 +354,7 @@ void TestRegatta::longStoredNamesShowCut()
                   "skipper = char(27) || '[31mIvo' WHERE id = 11",
               });
     QVERIFY(f.created);
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.race->name(), QStringLiteral("Siroccata 2010") + QString(86, QLatin1Char('x')));
     for (const RegattaEntry* entry : std::as_const(f.race->catalogue().races()))
         QVERIFY(entry->name.size() <= 100);

@@ -9,7 +9,6 @@
 #include "map/tilestore.h"
 #include "net/csvanswer.h"
 #include "net/trackclient.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -192,7 +191,7 @@ struct World {
             qFatal("window not exposed");
         QObject::connect(
             window->trackClient()->manager(), &QNetworkAccessManager::finished, window, [this] { ++handled; });
-        regatta = openRegatta(window, 88, kEvent);
+        regatta = openRegatta(window, kEvent, 88);
     }
 
     ~World()
@@ -584,7 +583,7 @@ void TestFaults::damagedStore()
     QVERIFY(openStoreAsStartUp());
 
     auto* window = new MainWindow;
-    Regatta* race = openRegatta(window, 88, kEvent);
+    Regatta* race = openRegatta(window, kEvent, 88);
     QTRY_VERIFY(recorder.titles().contains(QStringLiteral("Datenbank beschädigt")));
     QTRY_VERIFY(!window->statusBar()->currentMessage().isEmpty());
     const QStringList aside
@@ -771,7 +770,7 @@ void TestFaults::databaseWithoutTables()
     QVERIFY(openStoreAsStartUp());
     {
         auto* window = new MainWindow;
-        auto* race = openRegatta(window, 88, kEvent);
+        auto* race = openRegatta(window, kEvent, 88);
         QVERIFY(race->ships().isEmpty());
         window->trackClient()->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");

@@ -1,6 +1,5 @@
 #include "racesupport.h"
 
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "store/database.h"
 #include "net/trackclient.h"
@@ -76,10 +75,10 @@ void dropDefaultConnection()
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
 }
 
-Regatta* openRegatta(MainWindow* window, int taskId, int eventId)
+Regatta* openRegatta(MainWindow* window, int eventId, int taskId)
 {
     auto* race = new Regatta(window->trackClient(), eventId, taskId);
-    window->setRegatta(race, taskId, eventId);
+    window->setRegatta(race, eventId, taskId);
     return race;
 }
 
@@ -119,14 +118,14 @@ RaceWindowFixture::RaceWindowFixture() = default;
 
 RaceWindowFixture::~RaceWindowFixture()
 {
-    // the race model first: its boats and gates are items of the window's scene
+    // the race model first: the window's fleet layer points at its boats
     race.reset();
     window.reset();
 }
 
-void RaceWindowFixture::open(int taskId, int eventId)
+void RaceWindowFixture::open(int eventId, int taskId)
 {
-    race.reset(openRegatta(window.get(), taskId, eventId));
+    race.reset(openRegatta(window.get(), eventId, taskId));
 }
 
 QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race)

@@ -44,7 +44,7 @@ void dropDefaultConnection();
 
 // A race model over the window's tracking client, shown in the window with the race of
 // these ids activated; the caller owns it and deletes it before the window.
-Regatta* openRegatta(MainWindow* window, int taskId, int eventId);
+Regatta* openRegatta(MainWindow* window, int eventId, int taskId);
 
 // The race's boats the window's map draws: those its fleet layer has placed.
 QList<Ship*> shipsOnMap(const MainWindow* window, const Regatta* race);
@@ -82,8 +82,8 @@ struct RaceWindowFixture : FreshStore {
     RaceWindowFixture();
     ~RaceWindowFixture();
 
-    // Builds the race model; a known task/event pair selects that race at once.
-    void open(int taskId, int eventId);
+    // Builds the race model; a known event/task pair selects that race at once.
+    void open(int eventId, int taskId);
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Regatta> race;

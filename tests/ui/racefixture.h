@@ -7,7 +7,6 @@
 #include "support/racesupport.h"
 
 #include "ui/karte.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -101,7 +100,7 @@ public:
 
     ~RaceFixture()
     {
-        // the race model before the window; gates and catalogue are process-wide
+        // the race model before the window
         delete regatta;
         delete window;
     }
@@ -150,7 +149,7 @@ public:
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             qFatal("fixture: window not exposed");
-        regatta = openRegatta(window, 88, racefixture::kEvent);
+        regatta = openRegatta(window, racefixture::kEvent, 88);
     }
 
     Ship* ship(int id) const

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include "support/testsupport.h"
 
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

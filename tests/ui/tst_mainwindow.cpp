@@ -1,7 +1,6 @@
 #include "support/racesupport.h"
 
 #include "ui/karte.h"
-#include "race/gateitem.h"
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "store/database.h"
@@ -159,7 +158,7 @@ void TestMainWindow::preferencesRead()
     Fixture f(setupSql);
     QVERIFY(f.created);
     const QStringList before = dumpRows(QStringLiteral("SELECT * FROM prefs"));
-    f.open(99, 77); // no such race: only the preferences apply
+    f.open(77, 99); // no such race: only the preferences apply
     MainWindow* w = f.window.get();
 
     QCOMPARE(w->loadMaps(), loadMaps);
@@ -188,7 +187,7 @@ void TestMainWindow::pollIntervalOfRunningRace()
     QFETCH(int, interval);
 
     Fixture f({ runningRaceSql(), QStringLiteral("UPDATE prefs SET loadinterval=%1").arg(stored) });
-    f.open(300, 30);
+    f.open(30, 300);
     MainWindow* w = f.window.get();
 
     QCOMPARE(f.race->name(), QStringLiteral("Laufend"));
@@ -202,7 +201,7 @@ void TestMainWindow::pollIntervalOfRunningRace()
 void TestMainWindow::endedRaceDisablesLoading()
 {
     Fixture f;
-    f.open(88, 10);
+    f.open(10, 88);
     MainWindow* w = f.window.get();
 
     QVERIFY(!w->polling()->autoLoad());
@@ -214,7 +213,7 @@ void TestMainWindow::endedRaceDisablesLoading()
     QSqlQuery insert;
     QVERIFY(insert.exec(runningRaceSql()));
     f.race.reset();
-    f.open(300, 30);
+    f.open(30, 300);
     QVERIFY(w->polling()->autoLoad());
     QVERIFY(w->autoLoadBox()->isEnabled());
     QVERIFY(w->polling()->button()->isEnabled());
@@ -238,7 +237,7 @@ void TestMainWindow::switchToggles()
     QFETCH(QString, column);
 
     Fixture f;
-    f.open(99, 77);
+    f.open(77, 99);
     MainWindow* w = f.window.get();
     QCheckBox* box = which == QLatin1String("loadMaps") ? w->loadMapsBox()
         : which == QLatin1String("autoLoad")            ? w->autoLoadBox()
@@ -280,7 +279,7 @@ void TestMainWindow::autoLoadToggle()
     QFETCH(QString, icon);
 
     Fixture f({ QStringLiteral("UPDATE prefs SET autoload=%1, loadinterval=7").arg(startOn ? 1 : 0) });
-    f.open(99, 77);
+    f.open(77, 99);
     MainWindow* w = f.window.get();
     QCOMPARE(w->polling()->autoLoad(), startOn);
     w->polling()->setGettingData(gettingData);
@@ -313,7 +312,7 @@ void TestMainWindow::completeTracksToggle()
         "INSERT INTO track (ship_id, regatta_id, tstamp, lat, lng) VALUES (601, 10, 1270460000, 43.7, 15.6)",
     };
     Fixture f(boats);
-    f.open(120, 21);
+    f.open(21, 120);
     MainWindow* w = f.window.get();
     QCOMPARE(f.race->id(), 2);
     QCOMPARE(f.race->ships().size(), 2);
@@ -356,7 +355,7 @@ void TestMainWindow::programChecksWriteNothing()
                 QStringLiteral("UPDATE regatta SET showcompletetracks=2") });
     const QStringList prefsBefore = dumpRows(QStringLiteral("SELECT * FROM prefs"));
     const QStringList racesBefore = dumpRows(QStringLiteral("SELECT * FROM regatta ORDER BY id"));
-    f.open(88, 10);
+    f.open(10, 88);
     MainWindow* w = f.window.get();
     findAction(w->raceMenu(), QStringLiteral("Siroccata 2011"))->trigger();
 
@@ -422,7 +421,7 @@ void TestMainWindow::settingsRoundTrip()
         f.window->setGeometry(120, 80, 900, 700);
         geometry = f.window->geometry();
         f.window->toggleLegende();
-        f.open(4321, 1234); // matches no race: the ids go back unchanged
+        f.open(1234, 4321); // matches no race: the ids go back unchanged
         f.window->close(); // the close handler writes the settings
     }
     Fixture g;
@@ -610,7 +609,7 @@ void TestMainWindow::windowTitle()
     QFETCH(int, eventId);
 
     Fixture f;
-    f.open(taskId, eventId);
+    f.open(eventId, taskId);
     QTEST(f.window->windowTitle(), "title");
 }
 

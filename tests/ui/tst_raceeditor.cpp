@@ -2,6 +2,7 @@
 #include "support/racesupport.h"
 
 #include "race/regatta.h"
+#include "ui/karte.h"
 #include "ui/mainwindow.h"
 #include "ui/polling.h"
 #include "ui/racedialog.h"
@@ -39,7 +40,7 @@ struct Fixture : RaceWindowFixture {
     {
         runFixtureSql(kFleetSql);
         window = std::make_unique<MainWindow>();
-        open(88, 10);
+        open(10, 88);
         recorder.messages.clear(); // the new store's box
     }
 
@@ -230,7 +231,8 @@ void TestRaceEditor::removeRace()
     QVERIFY(!findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2010")));
     QVERIFY(findAction(f.window->raceMenu(), QStringLiteral("Siroccata 2011")));
     QVERIFY(f.race->ships().isEmpty());
-    QVERIFY(f.race->gates().isEmpty());
+    QVERIFY(f.race->course().isEmpty());
+    QVERIFY(f.window->karte()->gates().isEmpty());
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM ship")), QStringList { "0" });
     QCOMPARE(dumpRows(QStringLiteral("SELECT count(*) FROM track")), QStringList { "0" });
 }
@@ -286,9 +288,9 @@ void TestRaceEditor::importCourse()
     QCOMPARE(f.gateNames(), expected);
     QCOMPARE(f.window->gateMenu()->actions().size(), expected.size());
     // kept for this race only, across a restart of the model
-    f.open(88, 10);
+    f.open(10, 88);
     QCOMPARE(f.gateNames(), expected);
-    f.open(120, 21);
+    f.open(21, 120);
     QCOMPARE(f.gateNames(), builtIn);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/gatetable.h"
+
 #include <QGraphicsItem>
 #include <QList>
 #include <QPoint>
@@ -12,6 +14,7 @@ class GateItem : public QGraphicsItem {
 public:
     GateItem(const QString& name, bool useMidpoint, double lat1, double lng1, double lat2,
              double lng2, double bearing, double length);
+    explicit GateItem(const GateSpec& spec);
     ~GateItem() override;
 
     QRectF boundingRect() const override;
@@ -44,4 +47,5 @@ public:
     quint32 color = 0xFFFA6464;
 };
 
-// Gates of the active race in course order; the list owns them.
+// One item per gate of a course, in course order; the caller owns them (or a scene does).
+QList<GateItem*> makeGateItems(const QList<GateSpec>& course);

@@ -1,7 +1,6 @@
-#include "race/gateitem.h"
+#include "ui/gateitem.h"
 
 #include "map/projection.h"
-#include "race/gatetable.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -28,7 +27,23 @@ GateItem::GateItem(const QString& gateName, bool midpoint, double firstLat, doub
     centerLng = g.centre.lng;
 }
 
+GateItem::GateItem(const GateSpec& spec)
+    : GateItem(spec.name, spec.useMidpoint, spec.lat1, spec.lng1, spec.lat2, spec.lng2,
+               spec.bearing, spec.length)
+{
+}
+
 GateItem::~GateItem() = default;
+
+QList<GateItem*> makeGateItems(const QList<GateSpec>& course)
+{
+    QList<GateItem*> items;
+    items.reserve(course.size());
+    // a mark has both ends on its point and is drawn as its circle
+    for (const GateSpec& spec : course)
+        items.append(new GateItem(spec));
+    return items;
+}
 
 void GateItem::setPixels(const QPoint& first, const QPoint& second)
 {
