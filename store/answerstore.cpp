@@ -2,7 +2,6 @@
 
 #include "store/database.h"
 
-#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QVariant>
@@ -10,24 +9,6 @@
 #include <sqlite3.h>
 
 namespace answerstore {
-
-namespace {
-
-// One line per answer: a read-only or damaged store fails every row alike.
-void reportOnce(bool& reported, const char* what, const QString& error)
-{
-    if (reported)
-        return;
-    reported = true;
-    qWarning().noquote() << "answerstore," << what << "not stored:" << error;
-}
-
-void reportOnce(bool& reported, const char* what, const QSqlQuery& query)
-{
-    reportOnce(reported, what, query.lastError().text());
-}
-
-} // namespace
 
 namespace {
 
@@ -108,7 +89,6 @@ bool FixWriter::insert(int shipId, int eventId, double lat, double lng, int tsta
             return true;
         m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
     }
-    reportOnce(m_failed, "fix", m_error);
     return false;
 }
 
@@ -125,7 +105,6 @@ bool FixWriter::updateLastget(int shipId, int lastget, QString* error)
     query.bindValue(QStringLiteral(":lastget"), lastget);
     if (query.exec())
         return true;
-    qWarning().noquote() << "answerstore, lastget not stored:" << query.lastError().text();
     if (error)
         *error = query.lastError().text();
     return false;
@@ -166,7 +145,6 @@ bool FleetWriter::write(const FleetRow& row, int requestedEventId, QString* erro
         target.bindValue(QStringLiteral(":follow"), flagText(false));
     }
     if (!target.exec()) {
-        reportOnce(m_failed, "boat", target);
         *error = target.lastError().text();
         return false;
     }
@@ -174,7 +152,6 @@ bool FleetWriter::write(const FleetRow& row, int requestedEventId, QString* erro
     m_delete.bindValue(QStringLiteral(":ship_id"), row.id);
     m_delete.bindValue(QStringLiteral(":regatta_id"), requestedEventId);
     if (!m_delete.exec()) {
-        reportOnce(m_failed, "fix removal", m_delete);
         *error = m_delete.lastError().text();
         return false;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 // Writes what the tracking server answers: fixes into table track, boats into table ship.
+// Failures are returned with the driver's words; the caller logs and shows them.
 struct sqlite3_stmt;
 
 namespace answerstore {
@@ -29,7 +30,6 @@ private:
     // an answer brings thousands of rows: bound straight, not through a QVariant each
     sqlite3_stmt* m_insert = nullptr;
     QString m_error;
-    bool m_failed = false;
 };
 
 struct FleetRow {
@@ -56,7 +56,6 @@ private:
     QSqlQuery m_insert;
     QSqlQuery m_update;
     QSqlQuery m_delete;
-    bool m_failed = false;
 };
 
 } // namespace answerstore

@@ -47,8 +47,11 @@ std::optional<int> read(Pref pref)
 bool writeSwitch(Pref pref, bool on, QString* error)
 {
     const PrefSql sql = sqlFor(pref);
-    if (!sql.update)
+    if (!sql.update) {
+        if (error)
+            *error = QStringLiteral("loadinterval is not a switch");
         return false;
+    }
     QSqlQuery query;
     query.prepare(QString::fromLatin1(sql.update));
     query.bindValue(QString::fromLatin1(sql.placeholder), on ? 1 : 0);

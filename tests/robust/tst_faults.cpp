@@ -685,7 +685,7 @@ void TestFaults::readOnlyDatabase()
     {
         LogCapture log;
         QVERIFY(w.askPositions());
-        QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
+        QVERIFY2(log.has(QStringLiteral("Positionen nicht gespeichert")), qPrintable(log.text()));
     }
     QCOMPARE(storedFixes(), w.before);
     // nothing kept that is not stored, so the next poll asks for the same fixes again
@@ -774,7 +774,7 @@ void TestFaults::databaseWithoutTables()
         QVERIFY(race->ships().isEmpty());
         window->trackClient()->handleAnswer(QUrl(trackingUrl(fleetPath(kEvent, 88))), QNetworkRequest(),
             "Open|7|x|12|Sieben|T|S|#ff0000|y|10\n");
-        QVERIFY2(log.has(QStringLiteral("not stored")), qPrintable(log.text()));
+        QVERIFY2(log.has(QStringLiteral("Flotte nicht gespeichert")), qPrintable(log.text()));
         delete race;
         delete window;
     }
