@@ -15,6 +15,16 @@ notify::Handler& installedHandler()
 
 namespace notify {
 
+void tell(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    Message box;
+    box.icon = icon;
+    box.title = title;
+    box.text = text;
+    box.buttons = QMessageBox::Ok;
+    show(box);
+}
+
 QMessageBox::StandardButton show(const Message& message)
 {
     if (installedHandler())

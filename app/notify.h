@@ -24,6 +24,9 @@ using Handler = std::function<QMessageBox::StandardButton(const Message&)>;
 // Shows the box (or hands it to the installed handler) and returns the chosen button.
 QMessageBox::StandardButton show(const Message& message);
 
+// A box with only an OK button, shown as `show` shows it.
+void tell(QMessageBox::Icon icon, const QString& title, const QString& text);
+
 // Installs a handler in place of real boxes; an empty handler restores real boxes.
 void setHandler(Handler handler);
 

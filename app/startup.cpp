@@ -24,12 +24,8 @@ bool takeInstanceLock(QLockFile& lock)
     lock.setStaleLockTime(0);
     if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
         return true; // without db/ the store reports the problem itself
-    Message box;
-    box.icon = QMessageBox::Critical;
-    box.title = QStringLiteral("Marivo");
-    box.text = QStringLiteral("Marivo läuft bereits in diesem Verzeichnis.");
-    box.buttons = QMessageBox::Ok;
-    notify::show(box);
+    notify::tell(QMessageBox::Critical, QStringLiteral("Marivo"),
+                 QStringLiteral("Marivo läuft bereits in diesem Verzeichnis."));
     return false;
 }
 

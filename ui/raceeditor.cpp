@@ -121,12 +121,7 @@ void RaceEditor::updateActions()
 
 void RaceEditor::warn(const QString& title, const QString& text) const
 {
-    Message box;
-    box.icon = QMessageBox::Warning;
-    box.title = title;
-    box.text = text;
-    box.buttons = QMessageBox::Ok;
-    notify::show(box);
+    notify::tell(QMessageBox::Warning, title, text);
 }
 
 void RaceEditor::addRace()

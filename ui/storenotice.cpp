@@ -5,16 +5,6 @@
 
 namespace {
 
-void informationBox(const QString& title, const QString& text)
-{
-    Message box;
-    box.icon = QMessageBox::Information;
-    box.title = title;
-    box.text = text;
-    box.buttons = QMessageBox::Ok;
-    notify::show(box);
-}
-
 QString problemText(const StoreOpening& opening)
 {
     const QString file = QStringLiteral("db/marivo.db");
@@ -42,15 +32,15 @@ void showStoreOpening(const StoreOpening& opening)
         return;
     }
     if (opening.created) {
-        informationBox(QStringLiteral("Initialisierung..."),
-                       QStringLiteral("Die Datenbank wird in der Version %1 neu angelegt.\n\n")
-                           .arg(kSchemaVersion));
+        notify::tell(QMessageBox::Information, QStringLiteral("Initialisierung..."),
+                     QStringLiteral("Die Datenbank wird in der Version %1 neu angelegt.\n\n")
+                         .arg(kSchemaVersion));
     }
     for (int step = 0; step < opening.migrationSteps; ++step) {
-        informationBox(QStringLiteral("Update..."),
-                       QStringLiteral("Die Datenbank wird von Version %1 auf die neueste Version "
-                                      "%2 aktualisiert.\n\n")
-                           .arg(opening.migratedFrom)
-                           .arg(kSchemaVersion));
+        notify::tell(QMessageBox::Information, QStringLiteral("Update..."),
+                     QStringLiteral("Die Datenbank wird von Version %1 auf die neueste Version "
+                                    "%2 aktualisiert.\n\n")
+                         .arg(opening.migratedFrom)
+                         .arg(kSchemaVersion));
     }
 }

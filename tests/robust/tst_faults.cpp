@@ -669,15 +669,18 @@ void TestFaults::fileIsNotADatabase()
 }
 
 // Root writes through file modes, so the store is opened read-only through SQLite instead.
+static void reopenReadOnly()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QVERIFY(db.open());
+}
+
 void TestFaults::readOnlyDatabase()
 {
     World w;
-    w.start([] {
-        QSqlDatabase db = QSqlDatabase::database();
-        db.close();
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(db.open());
-    });
+    w.start(reopenReadOnly);
     Ship* boat = w.boat7();
     QVERIFY(boat);
 
@@ -715,12 +718,7 @@ void TestFaults::choiceNotStoredIsReported()
     QFETCH(int, choice);
     QFETCH(QString, message);
     World w;
-    w.start([] {
-        QSqlDatabase db = QSqlDatabase::database();
-        db.close();
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(db.open());
-    });
+    w.start(reopenReadOnly);
     Ship* boat = w.boat7();
     QVERIFY(boat);
     w.window->statusBar()->clearMessage();
