@@ -19,6 +19,7 @@
 #include "race/course.h"
 #include "race/gatetable.h"
 #include "race/standings.h"
+#include "race/workshare.h"
 #include "ui/polling.h"
 #include "ui/replay.h"
 
@@ -114,6 +115,14 @@ double threadCpuMs()
 {
     timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// the helper threads' share of a step too
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -366,6 +375,7 @@ struct BigFleet {
     double loadPlain = 0.0;
     double step = 0.0;
     double stepCpu = 0.0; // thread CPU time
+    double stepProcess = 0.0; // CPU time of all threads
     double standings = 0.0;
 };
 
@@ -377,7 +387,7 @@ BigFleet bigFleet(int loads, int steps)
     using racefixture::kBigRace;
     BigFleet out;
     const QByteArray file = bench.dbFile.toLocal8Bit();
-    std::vector<double> plain, ours, stepMs, stepCpuMs, standingsMs;
+    std::vector<double> plain, ours, stepMs, stepCpuMs, stepProcessMs, standingsMs;
     for (int i = 0; i < loads; ++i) {
         std::vector<plainsqlite::Boat> boats;
         auto start = Clock::now();
@@ -412,21 +422,27 @@ BigFleet bigFleet(int loads, int steps)
     karte->longitude = lng;
     karte->invalidate();
     bench.window->replay()->setUhrzeit(t);
+    // the first frame, and the last step's, drawn from the lines kept over all steps
+    const QString shot = qEnvironmentVariable("MARIVO_BENCH_BIG_FRAME");
     {
         const QImage first = renderMap();
-        const QString shot = qEnvironmentVariable("MARIVO_BENCH_BIG_FRAME");
         if (!shot.isEmpty())
             first.save(shot);
     }
     for (int i = 0; i < steps; ++i) {
         t += 10;
         const double cpuStart = threadCpuMs();
+        const double processStart = processCpuMs();
         const auto start = Clock::now();
         bench.window->replay()->setUhrzeit(t);
         const QImage frame = renderMap();
         benchmark::DoNotOptimize(frame.constBits());
         stepMs.push_back(msSince(start));
         stepCpuMs.push_back(threadCpuMs() - cpuStart);
+        stepProcessMs.push_back(processCpuMs() - processStart);
+        if (i == steps - 1 && !shot.isEmpty())
+            frame.save(QFileInfo(shot).path() + QStringLiteral("/last-")
+                       + QFileInfo(shot).fileName());
     }
 
     QVector<StandingsBoat> boats;
@@ -452,6 +468,7 @@ BigFleet bigFleet(int loads, int steps)
     out.loadOurs = median(ours);
     out.step = median(stepMs);
     out.stepCpu = median(stepCpuMs);
+    out.stepProcess = median(stepProcessMs);
     out.standings = median(standingsMs);
     return out;
 }
@@ -628,8 +645,8 @@ int main(int argc, char** argv)
     std::printf("big race load: marivo median %.1f ms, plain C median %.1f ms\n", big.loadOurs,
                 big.loadPlain);
     std::printf("big race replay step, three-hour tails: median %.2f ms over %d steps "
-                "(thread CPU %.2f ms)\n",
-                big.step, steps, big.stepCpu);
+                "(CPU: this thread %.2f ms, all threads %.2f ms; %d threads)\n",
+                big.step, steps, big.stepCpu, big.stepProcess, workshare::parts());
     std::printf("standings of %d boats after a replay step: median %.3f ms\n",
                 racefixture::kBigRace.boats, big.standings);
     double startupMs = 0.0;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -17,10 +19,10 @@ constexpr int kRecentSegments = 32;
 // The engine limits device coordinates; larger devices keep the plain stroke.
 constexpr int kDeviceLimit = 32767;
 
-// One line is stroked at a time, so the boats share the scratch.
+// One line at a time is stroked on a thread, so its boats share the scratch.
 std::vector<QPoint>& freshPixels()
 {
-    static std::vector<QPoint> pixels;
+    thread_local std::vector<QPoint> pixels;
     return pixels;
 }
 
@@ -31,8 +33,28 @@ struct Mark {
 
 std::vector<Mark>& freshMarks()
 {
-    static std::vector<Mark> marks;
+    thread_local std::vector<Mark> marks;
     return marks;
+}
+
+// frames after which a kept window's rows are found exactly again
+constexpr int kExactRowsEvery = 16;
+
+TrackLine::Rows rowsOf(const QPoint* points, int count)
+{
+    TrackLine::Rows rows;
+    for (int i = 0; i < count; ++i) {
+        rows.top = std::min(rows.top, points[i].y());
+        rows.bottom = std::max(rows.bottom, points[i].y());
+    }
+    return rows;
+}
+
+// lines made one after the other find their rows exactly on different frames
+int firstRowsAge()
+{
+    static std::atomic<int> lines { 0 };
+    return lines++ % kExactRowsEvery;
 }
 
 bool integral(double v)
@@ -103,13 +125,8 @@ void TrackLine::plot(QPainter* painter, const Target& target,
 {
     // The engine's point drawing costs far more per pixel than the store itself; where the
     // device is a plain 32-bit image and only the system clip applies, set the pixels here.
-    // An opaque pen colour over any of these formats is the colour with full alpha.
-    QPaintDevice* device = painter->paintEngine()->paintDevice();
-    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const bool direct = image && !painter->hasClipping()
-        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
-            || image->format() == QImage::Format_ARGB32_Premultiplied);
-    if (!direct) {
+    DirectImage image;
+    if (!directImage(painter, image)) {
         // one call: each sets up the engine's point drawing anew
         static std::vector<QPoint> joined;
         joined.clear();
@@ -119,23 +136,21 @@ void TrackLine::plot(QPainter* painter, const Target& target,
             painter->drawPoints(joined.data(), int(joined.size()));
         return;
     }
-    const QRect deviceRect(QPoint(0, 0), target.size);
-    const QRegion systemClip = painter->paintEngine()->systemClip();
-    QVarLengthArray<QRect, 8> rects;
-    if (systemClip.isEmpty()) {
-        rects.append(deviceRect);
-    } else {
-        for (const QRect& r : systemClip)
-            rects.append(r & deviceRect);
-    }
-    const QRgb colour = 0xff000000u | painter->pen().color().rgb();
-    // the engine draws into these very bytes; a non-const bits() could detach them
-    uchar* bits = const_cast<uchar*>(image->constBits());
-    const qsizetype stride = image->bytesPerLine();
-    const int dx = target.shift.x();
-    const int dy = target.shift.y();
+    store(image, target.shift, painter->pen().color().rgb(), runs.begin(), int(runs.size()));
+}
+
+void TrackLine::store(const DirectImage& image, QPoint shift, QRgb colour, const PixelRun* runs,
+                      int count)
+{
+    // an opaque pen colour over any of these formats is the colour with full alpha
+    colour |= 0xff000000u;
+    uchar* bits = image.bits;
+    const qsizetype stride = image.stride;
+    const int dx = shift.x();
+    const int dy = shift.y();
     const auto setWhere = [&](auto exposed) {
-        for (const PixelRun& run : runs) {
+        for (int k = 0; k < count; ++k) {
+            const PixelRun& run = runs[k];
             for (int i = 0; i < run.count; ++i) {
                 const int x = run.points[i].x() + dx;
                 const int y = run.points[i].y() + dy;
@@ -147,11 +162,12 @@ void TrackLine::plot(QPainter* painter, const Target& target,
     const auto inside = [](const QRect& r, int x, int y) {
         return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
     };
+    const auto& rects = image.rects;
     if (rects.size() == 1) {
         // the usual case, one exposed rectangle, in a loop of its own
         const QRect r = rects.first();
         setWhere([&](int x, int y) { return inside(r, x, y); });
-    } else {
+    } else if (!rects.isEmpty()) {
         setWhere([&](int x, int y) {
             return std::any_of(rects.cbegin(), rects.cend(),
                                [&](const QRect& rect) { return inside(rect, x, y); });
@@ -303,12 +319,35 @@ bool TrackLine::sameSegment(const WindowSegment& kept, const QPolygon& path,
 bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes,
                             const LineCarry& carry)
 {
+    Target target;
+    if (!TrackLine::target(painter, target)) {
+        m_drawnSerial = 0; // the window no longer holds the line drawn
+        return false;
+    }
+    if (!keepWindow(target, path, fixes, carry))
+        return false;
+    const std::array<PixelRun, 3> runs = windowPixels();
+    plot(painter, target, { runs[0], runs[1], runs[2] });
+    return true;
+}
+
+std::array<TrackLine::PixelRun, 3> TrackLine::windowPixels() const
+{
+    if (!m_windowDrawn)
+        return {};
+    const int start = windowPixelStart(m_windowBegin);
+    return { PixelRun { m_headPixels.data(), int(m_headPixels.size()) },
+             PixelRun { m_windowPixels.data() + start, int(m_windowPixels.size()) - start },
+             PixelRun { m_lastPixels.data(), int(m_lastPixels.size()) } };
+}
+
+bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVector<int>& fixes,
+                           const LineCarry& carry)
+{
     // set again only once the window holds this line's segments
     const quint64 drawnBefore = m_drawnSerial;
     m_drawnSerial = 0;
-    Target target;
-    if (!TrackLine::target(painter, target))
-        return false;
+    m_windowDrawn = false;
     const int n = path.size();
     if (n < 2)
         return true;
@@ -396,14 +435,12 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
         m_hasLast = true;
     }
 
-    if (keptTop >= 0) {
-        const int keptStart = windowPixelStart(keptLow);
-        plot(painter, target,
-             { { fresh.data(), int(fresh.size()) },
-               { m_windowPixels.data() + keptStart, m_window[keptTop].pixelEnd - keptStart },
-               { m_lastPixels.data(), lastKept ? int(m_lastPixels.size()) : 0 } });
-    } else if (!fresh.empty()) {
-        plot(painter, target, fresh.data(), int(fresh.size()));
+    // the boat's segment is never kept: its pixels are drawn from a copy
+    if (last >= 1) {
+        const int headEnd = marks.size() > 1 ? marks[1].pixelStart : headPixels;
+        m_headPixels.assign(fresh.cbegin(), fresh.cbegin() + headEnd);
+    } else {
+        m_headPixels.clear();
     }
 
     // keep the segments between the boat's and the last, oldest first
@@ -416,6 +453,8 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
         m_windowPixels.clear();
         m_windowBegin = 0;
     }
+    const bool windowAnew = keptTop < 0;
+    const size_t keptPixels = m_windowPixels.size();
     for (int j = std::min(first, last) - 1; j >= 1; --j) {
         const bool inHead = j + 1 < first;
         const int begin = marks[j].pixelStart;
@@ -435,8 +474,29 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
             s.pixelEnd -= dropped;
         m_windowBegin = 0;
     }
+    // the rows the line's pixels lie in: the window's only grow while it is kept (its oldest
+    // segments leave it), so they are found exactly again every few frames
+    const int windowStart = windowPixelStart(m_windowBegin);
+    if (windowAnew || ++m_windowRowsAge >= kExactRowsEvery) {
+        m_windowRows = rowsOf(m_windowPixels.data() + windowStart,
+                              int(m_windowPixels.size()) - windowStart);
+        m_windowRowsAge = 0;
+    } else {
+        const size_t from = std::max(keptPixels, size_t(windowStart));
+        m_windowRows.add(rowsOf(m_windowPixels.data() + from, int(m_windowPixels.size() - from)));
+    }
+    m_rows = m_windowRows;
+    m_rows.add(rowsOf(m_headPixels.data(), int(m_headPixels.size())));
+    m_rows.add(rowsOf(m_lastPixels.data(), int(m_lastPixels.size())));
+    // drawn are the boat's segment, the window (segments 1 .. last - 1) and the last
+    m_windowDrawn = true;
     m_drawnSerial = carry.serial;
     return true;
+}
+
+TrackLine::TrackLine()
+    : m_windowRowsAge(firstRowsAge())
+{
 }
 
 void TrackLine::prefetch() const
@@ -459,5 +519,7 @@ void TrackLine::clearWindow()
     m_windowBegin = 0;
     m_hasLast = false;
     m_lastPixels.clear();
+    m_headPixels.clear();
+    m_windowDrawn = false;
     m_drawnSerial = 0;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "race/directimage.h"
 #include "race/hairline.h"
 
 #include <QPoint>
 #include <QPolygon>
 #include <QSize>
 #include <QVector>
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <initializer_list>
 #include <vector>
 
@@ -25,6 +29,19 @@ struct LineCarry {
 // replay step changes only the few at the boat.
 class TrackLine {
 public:
+    TrackLine();
+
+    // Where and how a line's pixels go: the device's size and its origin in the painter's
+    // terms (device = painter coordinates + shift), and whether the pen puts caps on the ends.
+    struct Target {
+        QPoint shift;
+        QSize size;
+        bool caps = true;
+    };
+    // The target of the painter's pen and device; false where that pen, painter or device
+    // needs the stroke itself.
+    static bool target(QPainter* painter, Target& out);
+
     // Draws path as drawPath would with the painter's pen, or returns false where that pen,
     // painter or device needs the stroke itself. The last `keptSegments` segments of path
     // are the same as at the previous call for as long as `version` stays.
@@ -36,6 +53,36 @@ public:
     bool paintWindow(QPainter* painter, const QPolygon& path, const QVector<int>& fixes,
                      const LineCarry& carry = LineCarry());
 
+    // paintWindow's work without the drawing, for a target found beforehand: afterwards
+    // windowPixels() are what it draws. Lines of different boats may be kept on different
+    // threads at once.
+    bool keepWindow(const Target& target, const QPolygon& path, const QVector<int>& fixes,
+                    const LineCarry& carry = LineCarry());
+    struct PixelRun {
+        const QPoint* points;
+        int count;
+    };
+    // The pixels of the line last kept, in the painter's terms, until the next call.
+    std::array<PixelRun, 3> windowPixels() const;
+    // Rows of the painter's terms: top .. bottom, none where top > bottom.
+    struct Rows {
+        int top = INT_MAX;
+        int bottom = INT_MIN;
+        void add(const Rows& o)
+        {
+            top = std::min(top, o.top);
+            bottom = std::max(bottom, o.bottom);
+        }
+        bool meet(int from, int to) const { return top <= to && bottom >= from; }
+    };
+    // The rows the pixels of the line last kept lie in, or a few more.
+    Rows windowRows() const { return m_windowDrawn ? m_rows : Rows(); }
+
+    // Sets the pixels of the runs that lie in the image's rectangles, shifted into the device,
+    // to the opaque colour: what drawPoints does with the painter's pen.
+    static void store(const DirectImage& image, QPoint shift, QRgb colour, const PixelRun* runs,
+                      int count);
+
     void clear();
 
     // Asks the processor for what the next paintWindow reads first: the kept segments' newest
@@ -43,17 +90,7 @@ public:
     void prefetch() const;
 
 private:
-    struct Target {
-        QPoint shift; // device = painter coordinates + shift
-        QSize size;
-        bool caps = true;
-    };
-    static bool target(QPainter* painter, Target& out);
     // Sets the pixels of the runs as drawPoints would with the painter's pen.
-    struct PixelRun {
-        const QPoint* points;
-        int count;
-    };
     static void plot(QPainter* painter, const Target& target,
                      std::initializer_list<PixelRun> runs);
     static void plot(QPainter* painter, const Target& target, const QPoint* points, int count)
@@ -110,4 +147,9 @@ private:
     quint64 m_drawnSerial = 0; // the carry serial of the windowed line drawn last
     std::vector<QPoint> m_lastPixels;
     bool m_hasLast = false;
+    std::vector<QPoint> m_headPixels; // the boat's segment as last kept
+    bool m_windowDrawn = false; // windowPixels() hold the line last kept
+    Rows m_rows; // of windowPixels()
+    Rows m_windowRows; // of the window's kept segments, or more
+    int m_windowRowsAge = 0; // frames since they were found exactly
 };

@@ -241,3 +241,50 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
         }
     }
 }
+
+BoatDrawing::Band BoatDrawing::band(const Ship& ship, bool& aliased, const QPixmap& strip,
+                                    HullPictures& pictures)
+{
+    // as paint() would draw the boat
+    if (!ship.show || !ship.hasFixes || ship.fixCount <= 0)
+        return Band::Nothing;
+    const bool aliasedBefore = aliased;
+    if (ship.showIcon)
+        aliased = true; // paint() leaves antialiasing off after the picture
+    if (ship.follow)
+        return Band::Painter; // its circle, and its line two pixels wide
+    m_bandHull = ship.showIcon && m_hasIconKey;
+    if (m_bandHull && !pictures.canBlend(strip, m_iconKey))
+        return Band::Painter;
+    m_bandLine = ship.showTrack && (ship.completeTrack || ship.tailSeconds > 0);
+    if (m_bandLine) {
+        const bool windowed = !ship.completeTrack && m_pointFixes.size() == trackPath.size();
+        const bool lineAliased = ship.showIcon || aliasedBefore;
+        if (!windowed || !lineAliased || ship.displayTrack->color.alpha() != 255)
+            return Band::Painter;
+    }
+    return Band::Direct;
+}
+
+bool BoatDrawing::keepLine(const Ship&, const TrackLine::Target& target)
+{
+    return !m_bandLine
+        || m_line.keepWindow(target, trackPath, m_pointFixes,
+                             { m_lineVersion, m_carryPrevious, m_carryFrom });
+}
+
+void BoatDrawing::storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
+                              const TrackLine::Target& target,
+                              const HullPictures& pictures) const
+{
+    // only what lies in the band's rows is read: each thread reads its own boats' pixels
+    const QPoint corner = pixelPos - QPoint(kIconHalf, kIconHalf) + target.shift;
+    if (m_bandHull && corner.y() <= bottom && corner.y() + 2 * kIconHalf > top)
+        pictures.blendInto(band, corner, m_iconKey);
+    if (m_bandLine
+        && m_line.windowRows().meet(top - target.shift.y(), bottom - target.shift.y())) {
+        const std::array<TrackLine::PixelRun, 3> runs = m_line.windowPixels();
+        TrackLine::store(band, target.shift, ship.displayTrack->color.rgb(), runs.data(),
+                         int(runs.size()));
+    }
+}

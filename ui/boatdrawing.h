@@ -42,6 +42,26 @@ public:
     static void setUpLabels(QPainter* painter, const QPen& pen);
     void paintLabel(const Ship& ship, QPainter* painter) const;
 
+    // Drawing in bands: several threads set the pixels of the fleet straight into the image
+    // at once, each those of its band of rows, every boat in fleet order.
+    enum class Band : quint8 {
+        Nothing, // not drawn
+        Direct, // its picture and line go straight into the image
+        Painter, // drawn by paint(): a followed boat, a stale rim, a complete track, ...
+    };
+    // How the boat is drawn this frame; `aliased` tells whether the painter draws aliased when
+    // the boat's turn comes, and is what it leaves for the next boat.
+    Band band(const Ship& ship, bool& aliased, const QPixmap& strip, HullPictures& pictures);
+    // For a Direct boat: keeps its line's pixels for the target, on any thread. False: the
+    // line needs the stroke, and the boat is drawn by paint() after all.
+    bool keepLine(const Ship& ship, const TrackLine::Target& target);
+    // For a Direct boat: sets its picture's and line's pixels that lie in the band, the
+    // image's rows top .. bottom.
+    void storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
+                     const TrackLine::Target& target, const HullPictures& pictures) const;
+    // The device row of the boat's pixel; what the bands are balanced by.
+    int deviceRow(const TrackLine::Target& target) const { return pixelPos.y() + target.shift.y(); }
+
     // Asks the processor for the drawing's own fields and, once those are at hand, for the
     // line's points and kept pixels, ahead of paint: each boat's first reads otherwise wait on
     // memory.
@@ -60,6 +80,8 @@ private:
     void joinTails(int joinAt, int lowest);
     void clearLine();
 
+    bool m_bandHull = false; // a Direct boat's picture is blended, its line kept
+    bool m_bandLine = false;
     HullPictureKey m_iconKey; // the boat's picture as last placed
     QColor m_iconColour;
     bool m_hasIconKey = false;

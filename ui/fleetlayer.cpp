@@ -2,6 +2,7 @@
 
 #include "race/regatta.h"
 #include "race/ship.h"
+#include "race/workshare.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -10,12 +11,21 @@ namespace {
 
 // over the gates, whenever they were added to the scene
 constexpr qreal kFleetZ = 1.0;
+// boats the painter must draw (followed, stale, complete tracks, ...) above which a frame is
+// drawn in order: each one stops the threads and starts them again
+constexpr int kMostPaintedBoats = 16;
 
 // the box around a boat's pixel that a click or the pointer picks it in
 bool picks(QPoint boat, QPoint pos)
 {
     return boat.x() >= pos.x() - 10 && boat.x() <= pos.x() + 9 && boat.y() >= pos.y() - 10
         && boat.y() <= pos.y() + 9;
+}
+
+// whether drawing the boat leaves the painter's antialiasing off: its picture turns it off
+bool leavesAliased(const Ship& ship)
+{
+    return ship.show && ship.hasFixes && ship.fixCount > 0 && ship.showIcon;
 }
 
 } // namespace
@@ -89,12 +99,17 @@ void FleetLayer::sync()
 void FleetLayer::place(const MapProjection* view, const QRect& viewport)
 {
     sync();
-    const qsizetype n = m_ships.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i + 2 < n)
-            m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));
-        m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
-    }
+    // each boat is placed from its own data into its own drawing, so the fleet goes in parts
+    const int n = int(m_ships.size());
+    const int parts = partsFor(n);
+    workshare::run(parts, [&](int part) {
+        const workshare::Slice s = workshare::slice(n, part, parts);
+        for (int i = s.begin; i < s.end; ++i) {
+            if (i + 2 < s.end)
+                m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));
+            m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
+        }
+    });
     const QRectF bounds(viewport);
     if (bounds != m_bounds) {
         prepareGeometryChange();
@@ -199,10 +214,32 @@ QRectF FleetLayer::boundingRect() const
     return m_bounds;
 }
 
+void FleetLayer::setParts(int parts)
+{
+    m_parts = std::max(0, parts);
+}
+
+int FleetLayer::partsFor(int boats) const
+{
+    return m_parts > 0 ? m_parts : workshare::partsFor(boats);
+}
+
 void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     // every boat starts from the painter as the scene hands it over, as an item of its own would
     const QPen pen = painter->pen();
+    const int parts = partsFor(int(m_ships.size()));
+    if (parts <= 1 || !paintInBands(painter, pen, parts))
+        paintInOrder(painter, pen);
+    // labels last, so no later hull or line covers one
+    BoatDrawing::setUpLabels(painter, pen);
+    for (qsizetype i = 0; i < m_ships.size(); ++i)
+        m_drawings[i]->paintLabel(*m_ships.at(i), painter);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void FleetLayer::paintInOrder(QPainter* painter, const QPen& pen)
+{
     const qsizetype n = m_ships.size();
     for (qsizetype i = 0; i < n; ++i) {
         // two boats ahead the fields, one ahead what they point to
@@ -212,9 +249,108 @@ void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
             m_drawings[i + 1]->prefetchLine();
         m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
     }
-    // labels last, so no later hull or line covers one
-    BoatDrawing::setUpLabels(painter, pen);
-    for (qsizetype i = 0; i < m_ships.size(); ++i)
-        m_drawings[i]->paintLabel(*m_ships.at(i), painter);
+}
+
+// The same pixels as paintInOrder, set by several threads: the lines are kept a share of the
+// boats each, then each thread sets every boat's pixels in its own band of rows, in fleet
+// order, so a pixel is set by one thread in the order the boats are drawn. Boats the painter
+// must draw go between bands in their turn. False, with nothing drawn, where the painter,
+// its pen or its image is not one the pixels can be set in straight.
+bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
+{
+    DirectImage image;
+    if (!directImage(painter, image) || !HullPictures::blendsInto(image, painter))
+        return false;
+    // a line's pen as paint() sets it for a boat that is not followed, in an opaque colour
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    QPen probe = pen;
+    probe.setStyle(Qt::SolidLine);
+    probe.setCosmetic(true);
+    probe.setWidth(1);
+    probe.setColor(Qt::black);
+    painter->setPen(probe);
     painter->setRenderHint(QPainter::Antialiasing, false);
+    TrackLine::Target target;
+    const bool lines = TrackLine::target(painter, target);
+    painter->setPen(pen);
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    if (!lines)
+        return false;
+
+    const int n = int(m_ships.size());
+    m_bands.resize(size_t(n));
+    bool aliased = !antialiased;
+    int painted = 0;
+    for (int i = 0; i < n; ++i) {
+        const BoatDrawing::Band band
+            = m_drawings[i]->band(*m_ships.at(i), aliased, m_strip, m_pictures);
+        m_bands[i] = band;
+        painted += band == BoatDrawing::Band::Painter ? 1 : 0;
+    }
+    // each boat the painter draws parts the bands; many are drawn faster in order
+    if (painted > kMostPaintedBoats)
+        return false;
+
+    workshare::run(parts, [&](int part) {
+        const workshare::Slice s = workshare::slice(n, part, parts);
+        for (int i = s.begin; i < s.end; ++i) {
+            if (m_bands[i] == BoatDrawing::Band::Direct
+                && !m_drawings[i]->keepLine(*m_ships.at(i), target))
+                m_bands[i] = BoatDrawing::Band::Painter;
+        }
+    });
+
+    aliased = !antialiased;
+    for (int i = 0; i < n;) {
+        if (m_bands[i] == BoatDrawing::Band::Painter) {
+            // the painter as the boats before it left it
+            painter->setRenderHint(QPainter::Antialiasing, !aliased);
+            m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
+            aliased = aliased || leavesAliased(*m_ships.at(i));
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && m_bands[end] != BoatDrawing::Band::Painter)
+            ++end;
+        storeInBands(image, target, i, end, parts);
+        for (; i < end; ++i)
+            aliased = aliased || leavesAliased(*m_ships.at(i));
+    }
+    painter->setRenderHint(QPainter::Antialiasing, !aliased);
+    return true;
+}
+
+void FleetLayer::storeInBands(const DirectImage& image, const TrackLine::Target& target,
+                              int begin, int end, int parts)
+{
+    // bands of about as many boats each: a fleet is seldom spread evenly over the rows
+    const int rows = image.size.height();
+    m_rows.clear();
+    for (int i = begin; i < end; ++i) {
+        if (m_bands[i] == BoatDrawing::Band::Direct)
+            m_rows.push_back(std::clamp(m_drawings[i]->deviceRow(target), 0, rows));
+    }
+    std::vector<int> edges { 0 };
+    for (int part = 1; part < parts; ++part) {
+        const size_t at = m_rows.size() * size_t(part) / size_t(parts);
+        int edge = rows;
+        if (at < m_rows.size()) {
+            std::nth_element(m_rows.begin(), m_rows.begin() + qsizetype(at), m_rows.end());
+            edge = m_rows[at];
+        }
+        edges.push_back(std::max(edges.back(), edge));
+    }
+    edges.push_back(rows);
+    workshare::run(parts, [&](int part) {
+        const int top = edges[size_t(part)];
+        const int bottom = edges[size_t(part) + 1] - 1;
+        if (top > bottom)
+            return;
+        const DirectImage band = image.band(top, bottom);
+        for (int i = begin; i < end; ++i) {
+            if (m_bands[i] == BoatDrawing::Band::Direct)
+                m_drawings[i]->storeInBand(*m_ships.at(i), band, top, bottom, target, m_pictures);
+        }
+    });
 }

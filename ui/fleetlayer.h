@@ -52,6 +52,10 @@ public:
     // Its pixel as last placed, or none.
     std::optional<QPoint> pixelOf(const Ship* ship) const;
 
+    // How many threads place and draw the boats; 0, the default: as many as the machine has
+    // cores for a fleet large enough to gain from them.
+    void setParts(int parts);
+
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                QWidget* widget) override;
@@ -59,6 +63,11 @@ public:
 private:
     void clear();
     void sync();
+    int partsFor(int boats) const;
+    void paintInOrder(QPainter* painter, const QPen& pen);
+    bool paintInBands(QPainter* painter, const QPen& pen, int parts);
+    void storeInBands(const DirectImage& image, const TrackLine::Target& target, int begin,
+                      int end, int parts);
 
     QPointer<const Regatta> m_regatta;
     QMetaObject::Connection m_cleared;
@@ -70,4 +79,7 @@ private:
     HullPictures m_pictures;
     QRectF m_bounds; // the viewport: whatever of a boat is drawn lies in it
     LabelContent m_labelContent = LabelContent::NameAndSpeed;
+    int m_parts = 0;
+    std::vector<BoatDrawing::Band> m_bands; // how each boat is drawn this frame
+    std::vector<int> m_rows; // scratch: the drawn boats' rows
 };

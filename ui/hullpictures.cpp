@@ -134,50 +134,53 @@ void HullPictures::readStrip(const QPixmap& strip)
     m_rowRuns.push_back(quint32(m_runs.size()));
 }
 
+bool HullPictures::canBlend(const QPixmap& strip, const HullPictureKey& key)
+{
+    // An opaque colour's tint is the colour where the cell is solid and the colour times the
+    // cell's alpha elsewhere. Anything else keeps the picture.
+    if (key.cell < 0 || key.hollow || qAlpha(key.colour) != 255 || strip.isNull())
+        return false;
+    readStrip(strip);
+    return size_t(key.cell + 1) * kIconSize < m_rowRuns.size();
+}
+
 bool HullPictures::blend(
     QPainter* painter, const QPixmap& strip, const HullPictureKey& key, QPoint topLeft)
 {
-    // An opaque colour's tint is the colour where the cell is solid and the colour times the
-    // cell's alpha elsewhere; drawn over a premultiplied or opaque 32-bit image it is the
-    // engine's source-over of those pixels. Anything else keeps the picture.
-    if (key.cell < 0 || key.hollow || qAlpha(key.colour) != 255 || strip.isNull())
+    // drawn over a premultiplied or opaque 32-bit image, the tint is the engine's source-over
+    // of the picture's pixels
+    if (!canBlend(strip, key))
         return false;
-    QPaintEngine* engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice())
+    DirectImage image;
+    if (!directImage(painter, image) || !blendsInto(image, painter))
         return false;
-    QPaintDevice* device = engine->paintDevice();
-    if (device->devType() != QInternal::Image)
+    const QTransform& matrix = painter->deviceTransform();
+    blendInto(image, topLeft + QPoint(int(matrix.dx()), int(matrix.dy())), key);
+    return true;
+}
+
+bool HullPictures::blendsInto(const DirectImage& image, QPainter* painter)
+{
+    if (image.format != QImage::Format_RGB32
+        && image.format != QImage::Format_ARGB32_Premultiplied)
         return false;
-    auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_RGB32
-        && image->format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    if (painter->hasClipping() || painter->opacity() != 1.0
+    if (painter->opacity() != 1.0
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const QTransform& matrix = painter->deviceTransform();
-    if (matrix.type() > QTransform::TxTranslate || !integral(matrix.dx()) || !integral(matrix.dy()))
-        return false;
-    readStrip(strip);
-    if (size_t(key.cell + 1) * kIconSize >= m_rowRuns.size())
-        return false;
+    return matrix.type() <= QTransform::TxTranslate && integral(matrix.dx())
+        && integral(matrix.dy());
+}
 
-    const QRect hull(
-        topLeft + QPoint(int(matrix.dx()), int(matrix.dy())), QSize(kIconSize, kIconSize));
-    const QRect deviceRect = image->rect();
-    const QRegion systemClip = engine->systemClip();
-    QVarLengthArray<QRect, 8> rects;
-    if (systemClip.isEmpty()) {
-        rects.append(hull & deviceRect);
-    } else {
-        for (const QRect& r : systemClip)
-            rects.append(r & deviceRect & hull);
-    }
+void HullPictures::blendInto(const DirectImage& image, QPoint topLeft,
+                             const HullPictureKey& key) const
+{
+    const QRect hull(topLeft, QSize(kIconSize, kIconSize));
     const QRgb colour = key.colour;
-    // the engine draws into these very bytes; a non-const bits() could detach them
-    uchar* bits = const_cast<uchar*>(image->constBits());
-    const qsizetype stride = image->bytesPerLine();
-    for (const QRect& r : std::as_const(rects)) {
+    uchar* bits = image.bits;
+    const qsizetype stride = image.stride;
+    for (const QRect& exposed : image.rects) {
+        const QRect r = exposed & hull;
         if (r.isEmpty())
             continue;
         // the rectangle's columns in the cell
@@ -207,5 +210,4 @@ bool HullPictures::blend(
             }
         }
     }
-    return true;
 }

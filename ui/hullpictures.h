@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/directimage.h"
+
 #include <QCache>
 #include <QColor>
 #include <QImage>
@@ -38,6 +40,13 @@ public:
     // drawn, where the device, painter state or picture needs the picture itself.
     bool blend(QPainter* painter, const QPixmap& strip, const HullPictureKey& key,
                QPoint topLeft);
+    // blend in parts, for several threads each drawing a band of the image: whether the
+    // picture can be blended (the strip is read here, not by blendInto); whether the painter
+    // blends into its image as blend does; and the blend itself, with the picture's top left
+    // in device pixels, only into the image's rectangles.
+    bool canBlend(const QPixmap& strip, const HullPictureKey& key);
+    static bool blendsInto(const DirectImage& image, QPainter* painter);
+    void blendInto(const DirectImage& image, QPoint topLeft, const HullPictureKey& key) const;
     // Room for about this many boats.
     void reserveFor(int boats);
     void clear();

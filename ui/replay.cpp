@@ -4,6 +4,7 @@
 #include "race/regatta.h"
 #include "race/ship.h"
 #include "race/timetext.h"
+#include "race/workshare.h"
 #include "store/safefile.h"
 #include "ui/karte.h"
 
@@ -107,21 +108,27 @@ void Replay::setUhrzeit(int tstamp)
     m_clockLabel->setText(text);
     if (t <= m_timeSlider->maximum()) {
         const QList<Ship*> fleet = m_regatta ? m_regatta->ships() : QList<Ship*>();
-        for (Ship* ship : fleet) {
-            if (!ship->hasFixes || ship->fixCount <= 0)
-                continue;
-            const std::optional<TrackFix> position = ship->positionAt(t);
-            ship->updateState(m_regatta->courseLines(), m_regatta->von(), t, m_staleSeconds);
-            if (position) {
-                ship->current = position;
-                ship->replayTime = t;
-                ship->showIcon = true;
-                ship->showTrack = true;
-                if (ship->follow) {
-                    m_karte->latitude = position->lat;
-                    m_karte->longitude = position->lng;
+        // every boat reckons its own position and state, so the fleet goes in parts
+        const int parts = workshare::partsFor(int(fleet.size()));
+        workshare::run(parts, [&](int part) {
+            const workshare::Slice s = workshare::slice(int(fleet.size()), part, parts);
+            for (int i = s.begin; i < s.end; ++i) {
+                Ship* ship = fleet.at(i);
+                if (!ship->hasFixes || ship->fixCount <= 0)
+                    continue;
+                const std::optional<TrackFix> position = ship->positionAt(t);
+                ship->updateState(m_regatta->courseLines(), m_regatta->von(), t, m_staleSeconds);
+                if (position) {
+                    ship->current = position;
+                    ship->replayTime = t;
+                    ship->showIcon = true;
+                    ship->showTrack = true;
                 }
-            } else if (ship->follow && ship->current) {
+            }
+        });
+        // the map centres on a followed boat where it is now, or where it was last seen
+        for (const Ship* ship : fleet) {
+            if (ship->hasFixes && ship->fixCount > 0 && ship->follow && ship->current) {
                 m_karte->latitude = ship->current->lat;
                 m_karte->longitude = ship->current->lng;
             }

@@ -7,6 +7,7 @@
 
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QtTest>
 #include <memory>
 
@@ -76,6 +77,8 @@ private slots:
     void pointerAndClickPickABoat();
     void laterBoatsOverEarlierAndOverGates();
     void drawsAsTheBoatsOnTheirOwn();
+    void drawsTheSameInBands_data();
+    void drawsTheSameInBands();
     void clearedFleetIsForgotten_data();
     void clearedFleetIsForgotten();
     void labelSaysWhatIsChosen_data();
@@ -314,6 +317,85 @@ void TestFleetLayer::drawsAsTheBoatsOnTheirOwn()
         twin->paintLabel(&painter);
     }
     QCOMPARE(f.render(), expected);
+}
+
+void TestFleetLayer::drawsTheSameInBands_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<bool>("exposedOnly"); // the painter paints only part of the image
+    QTest::addColumn<bool>("antialiased"); // as the painter comes to the layer
+    QTest::newRow("two bands") << 2 << false << false;
+    QTest::newRow("three bands, part exposed") << 3 << true << false;
+    QTest::newRow("four bands, antialiased painter") << 4 << false << true;
+}
+
+void TestFleetLayer::drawsTheSameInBands()
+{
+    // the same fleet drawn in order and by threads in bands of rows, step after step as the
+    // boats move on: every pixel must be the same, the boats the painter draws (followed,
+    // stale, complete track, translucent line, no picture) in their turn among the others
+    QFETCH(int, parts);
+    QFETCH(bool, exposedOnly);
+    QFETCH(bool, antialiased);
+    Fleet inOrder;
+    Fleet inBands; // the current directory, where both read the strip
+    QDir().mkpath(QStringLiteral("sprites"));
+    QVERIFY(solidStrip().save(QStringLiteral("sprites/shipstrip.png")));
+    inOrder.layer.setParts(1);
+    inBands.layer.setParts(parts);
+    for (Fleet* f : { &inOrder, &inBands }) {
+        quint32 seed = 5;
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        for (int i = 0; i < 60; ++i) {
+            auto* ship = new Ship(i + 1, QStringLiteral("Boot%1").arg(i + 1), QString(), QString());
+            // boats cross the bands' edges, and some leave the image
+            QPoint at(next(800), next(600));
+            for (int k = 0; k < 40; ++k) {
+                const TrackFix fix = f->view.at(at.x(), at.y(), 1000 + 60 * k);
+                ship->track.addFix(fix.time, fix.lat, fix.lng, double(next(360)));
+                at += QPoint(next(41) - 20, next(41) - 20);
+            }
+            ship->displayTrack = &ship->track;
+            ship->track.color = i == 2 ? QColor(0, 120, 0, 128) : QColor(next(256), next(256), 90);
+            ship->fixCount = ship->track.size();
+            ship->hasFixes = true;
+            ship->color = QColor(next(256), 30, next(256));
+            ship->follow = i == 7;
+            ship->completeTrack = i == 11;
+            ship->show = i != 13;
+            ship->tailSeconds = 300 + 60 * next(20);
+            f->race->addShip(ship);
+        }
+    }
+    for (int step = 0; step < 12; ++step) {
+        const int t = 1000 + 30 + 170 * step;
+        QImage drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            Fleet& f = k == 0 ? inOrder : inBands;
+            for (int i = 0; i < f.race->ships().size(); ++i) {
+                Ship* ship = f.at(i);
+                ship->current = ship->positionAt(t);
+                ship->replayTime = t;
+                ship->showIcon = i % 17 != 0 && i != 2;
+                ship->showTrack = true;
+                ship->fixAge.stale = i == 3 || (i == 21 && step % 2 == 1);
+            }
+            f.place();
+            drawn[k] = QImage(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn[k].fill(Qt::white);
+            QPainter painter(&drawn[k]);
+            if (exposedOnly) {
+                painter.paintEngine()->setSystemClip(
+                    QRegion(QRect(0, 0, 800, 250)) + QRegion(QRect(100, 300, 500, 200)));
+            }
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
+            f.layer.paint(&painter, nullptr, nullptr);
+        }
+        QVERIFY2(drawn[0] == drawn[1], qPrintable(QStringLiteral("step %1").arg(step)));
+    }
 }
 
 void TestFleetLayer::clearedFleetIsForgotten_data()
