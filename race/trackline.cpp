@@ -335,7 +335,7 @@ std::array<TrackLine::PixelRun, 3> TrackLine::windowPixels() const
 {
     if (!m_windowDrawn)
         return {};
-    const int start = windowPixelStart(m_windowBegin);
+    const int start = m_windowStart;
     return { PixelRun { m_headPixels.data(), int(m_headPixels.size()) },
              PixelRun { m_windowPixels.data() + start, int(m_windowPixels.size()) - start },
              PixelRun { m_lastPixels.data(), int(m_lastPixels.size()) } };
@@ -477,6 +477,7 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
     // the rows the line's pixels lie in: the window's only grow while it is kept (its oldest
     // segments leave it), so they are found exactly again every few frames
     const int windowStart = windowPixelStart(m_windowBegin);
+    m_windowStart = windowStart;
     if (windowAnew || ++m_windowRowsAge >= kExactRowsEvery) {
         m_windowRows = rowsOf(m_windowPixels.data() + windowStart,
                               int(m_windowPixels.size()) - windowStart);

@@ -150,6 +150,7 @@ private:
     std::vector<QPoint> m_headPixels; // the boat's segment as last kept
     bool m_windowDrawn = false; // windowPixels() hold the line last kept
     Rows m_rows; // of windowPixels()
+    int m_windowStart = 0; // where the window's pixels begin, once kept
     Rows m_windowRows; // of the window's kept segments, or more
     int m_windowRowsAge = 0; // frames since they were found exactly
 };

@@ -1,10 +1,14 @@
 #include "race/workshare.h"
 
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -12,19 +16,94 @@ constexpr int kMostParts = 4;
 // items below which a loop stays on the caller: waking a helper costs about as much as a
 // hundred boats' placement
 constexpr int kLeastPerPart = 128;
+// A replay step hands out several loops in quick succession: a helper that finished one
+// looks for the next this long before it sleeps, as waking it costs more than the wait.
+// a loop's chunks: small enough to even out the threads, large enough that taking one is
+// little next to its work
+constexpr int kChunksPerPart = 8;
+constexpr int kLeastChunk = 16;
+constexpr auto kStayAwake = std::chrono::microseconds(300);
 
-// The helpers' own pool: the global one may hold long tasks, and a step must not wait on them.
-// Its threads stay, as a replay asks for them many times a second.
-QThreadPool& pool()
+// The helper threads, one fewer than the parts: the caller takes part 0 of every loop.
+class Crew {
+public:
+    explicit Crew(int helpers)
+    {
+        for (int h = 0; h < helpers; ++h)
+            m_threads.emplace_back([this, h] { serve(h + 1); });
+    }
+
+    ~Crew()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    int helpers() const { return int(m_threads.size()); }
+
+    void run(int count, const std::function<void(int)>& work)
+    {
+        std::lock_guard<std::mutex> one(m_running); // one loop at a time
+        m_work = &work;
+        m_count = count;
+        m_pending.store(helpers(), std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_round.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        // parts beyond the helpers go to the caller, after its own
+        for (int part = 0; part < count; part += helpers() + 1)
+            work(part);
+        while (m_pending.load(std::memory_order_acquire) > 0)
+            QThread::yieldCurrentThread();
+        m_work = nullptr;
+    }
+
+private:
+    void serve(int part)
+    {
+        quint64 seen = 0;
+        for (;;) {
+            const auto since = std::chrono::steady_clock::now();
+            while (m_round.load(std::memory_order_acquire) == seen
+                   && std::chrono::steady_clock::now() - since < kStayAwake) {
+            }
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] {
+                    return m_stop || m_round.load(std::memory_order_acquire) != seen;
+                });
+                if (m_stop)
+                    return;
+                seen = m_round.load(std::memory_order_acquire);
+            }
+            for (int p = part; p < m_count; p += helpers() + 1)
+                (*m_work)(p);
+            m_pending.fetch_sub(1, std::memory_order_release);
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_running;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<quint64> m_round { 0 };
+    std::atomic<int> m_pending { 0 };
+    const std::function<void(int)>* m_work = nullptr;
+    int m_count = 0;
+    bool m_stop = false;
+};
+
+Crew& crew()
 {
-    static QThreadPool workers;
-    static const bool setUp = [] {
-        workers.setMaxThreadCount(std::max(1, workshare::parts() - 1));
-        workers.setExpiryTimeout(-1);
-        return true;
-    }();
-    Q_UNUSED(setUp);
-    return workers;
+    static Crew helpers(workshare::parts() - 1);
+    return helpers;
 }
 
 } // namespace
@@ -50,27 +129,29 @@ int partsFor(int items)
 
 void run(int count, const std::function<void(int part)>& work)
 {
-    if (count <= 1) {
-        work(0);
+    if (count <= 1 || crew().helpers() == 0) {
+        for (int part = 0; part < count; ++part)
+            work(part);
         return;
     }
-    QSemaphore done;
-    for (int part = 1; part < count; ++part) {
-        pool().start([&work, &done, part] {
-            work(part);
-            done.release();
-        });
-    }
-    work(0);
-    done.acquire(count - 1);
+    crew().run(count, work);
 }
 
-Slice slice(int total, int part, int count)
+void forChunks(int items, int parts, const std::function<void(int begin, int end)>& work)
 {
-    const int share = total / count;
-    const int extra = total % count;
-    const int begin = part * share + std::min(part, extra);
-    return { begin, begin + share + (part < extra ? 1 : 0) };
+    if (parts <= 1 || items <= 0) {
+        if (items > 0)
+            work(0, items);
+        return;
+    }
+    // chunks taken as the threads come free: a thread whose share waits on memory longer
+    // takes fewer
+    const int chunk = std::max(kLeastChunk, items / (parts * kChunksPerPart));
+    std::atomic<int> next { 0 };
+    run(parts, [&](int) {
+        for (int begin = next.fetch_add(chunk); begin < items; begin = next.fetch_add(chunk))
+            work(begin, std::min(items, begin + chunk));
+    });
 }
 
 } // namespace workshare

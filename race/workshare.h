@@ -17,12 +17,8 @@ int partsFor(int items);
 // returns when all are done.
 void run(int count, const std::function<void(int part)>& work);
 
-// The items begin .. end - 1 of `total` that part `part` of `count` takes: equal shares in
-// order, the first parts one more where they do not divide.
-struct Slice {
-    int begin = 0;
-    int end = 0;
-};
-Slice slice(int total, int part, int count);
+// Runs work(begin, end) over the items 0 .. items - 1 in chunks on `parts` threads at once,
+// each item once; the chunks are taken in order as threads come free.
+void forChunks(int items, int parts, const std::function<void(int begin, int end)>& work);
 
 } // namespace workshare

@@ -273,6 +273,21 @@ bool BoatDrawing::keepLine(const Ship&, const TrackLine::Target& target)
                              { m_lineVersion, m_carryPrevious, m_carryFrom });
 }
 
+TrackLine::Rows BoatDrawing::bandRows(const TrackLine::Target& target) const
+{
+    TrackLine::Rows rows;
+    if (m_bandHull) {
+        const int top = pixelPos.y() - kIconHalf + target.shift.y();
+        rows.add({ top, top + 2 * kIconHalf - 1 });
+    }
+    if (m_bandLine) {
+        const TrackLine::Rows line = m_line.windowRows();
+        if (line.top <= line.bottom)
+            rows.add({ line.top + target.shift.y(), line.bottom + target.shift.y() });
+    }
+    return rows;
+}
+
 void BoatDrawing::storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
                               const TrackLine::Target& target,
                               const HullPictures& pictures) const

@@ -101,11 +101,9 @@ void FleetLayer::place(const MapProjection* view, const QRect& viewport)
     sync();
     // each boat is placed from its own data into its own drawing, so the fleet goes in parts
     const int n = int(m_ships.size());
-    const int parts = partsFor(n);
-    workshare::run(parts, [&](int part) {
-        const workshare::Slice s = workshare::slice(n, part, parts);
-        for (int i = s.begin; i < s.end; ++i) {
-            if (i + 2 < s.end)
+    workshare::forChunks(n, partsFor(n), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (i + 2 < end)
                 m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));
             m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
         }
@@ -291,11 +289,14 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
     if (painted > kMostPaintedBoats)
         return false;
 
-    workshare::run(parts, [&](int part) {
-        const workshare::Slice s = workshare::slice(n, part, parts);
-        for (int i = s.begin; i < s.end; ++i) {
-            if (m_bands[i] == BoatDrawing::Band::Direct
-                && !m_drawings[i]->keepLine(*m_ships.at(i), target))
+    m_boatRows.resize(size_t(n));
+    workshare::forChunks(n, parts, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (m_bands[i] != BoatDrawing::Band::Direct)
+                continue;
+            if (m_drawings[i]->keepLine(*m_ships.at(i), target))
+                m_boatRows[i] = m_drawings[i]->bandRows(target);
+            else
                 m_bands[i] = BoatDrawing::Band::Painter;
         }
     });
@@ -348,8 +349,9 @@ void FleetLayer::storeInBands(const DirectImage& image, const TrackLine::Target&
         if (top > bottom)
             return;
         const DirectImage band = image.band(top, bottom);
+        // the boats' rows lie together: a thread reads only its own boats' drawings
         for (int i = begin; i < end; ++i) {
-            if (m_bands[i] == BoatDrawing::Band::Direct)
+            if (m_bands[i] == BoatDrawing::Band::Direct && m_boatRows[i].meet(top, bottom))
                 m_drawings[i]->storeInBand(*m_ships.at(i), band, top, bottom, target, m_pictures);
         }
     });

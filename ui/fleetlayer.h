@@ -81,5 +81,6 @@ private:
     LabelContent m_labelContent = LabelContent::NameAndSpeed;
     int m_parts = 0;
     std::vector<BoatDrawing::Band> m_bands; // how each boat is drawn this frame
+    std::vector<TrackLine::Rows> m_boatRows; // the device rows each Direct boat is drawn in
     std::vector<int> m_rows; // scratch: the drawn boats' rows
 };

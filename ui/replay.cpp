@@ -109,10 +109,9 @@ void Replay::setUhrzeit(int tstamp)
     if (t <= m_timeSlider->maximum()) {
         const QList<Ship*> fleet = m_regatta ? m_regatta->ships() : QList<Ship*>();
         // every boat reckons its own position and state, so the fleet goes in parts
-        const int parts = workshare::partsFor(int(fleet.size()));
-        workshare::run(parts, [&](int part) {
-            const workshare::Slice s = workshare::slice(int(fleet.size()), part, parts);
-            for (int i = s.begin; i < s.end; ++i) {
+        const int boats = int(fleet.size());
+        workshare::forChunks(boats, workshare::partsFor(boats), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
                 Ship* ship = fleet.at(i);
                 if (!ship->hasFixes || ship->fixCount <= 0)
                     continue;
