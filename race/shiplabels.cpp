@@ -70,7 +70,9 @@ QString speedText(double knots)
 {
     if (!std::isfinite(knots))
         return QStringLiteral("– kn");
-    QString number = QLocale(QLocale::German).toString(knots, 'f', 1);
+    // every label asks at every step: the locale is looked up once
+    static const QLocale german(QLocale::German);
+    QString number = german.toString(knots, 'f', 1);
     if (number.startsWith(QLatin1Char('-')) && std::abs(knots) < 0.05)
         number.remove(0, 1);
     return number + QStringLiteral(" kn");
