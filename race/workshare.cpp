@@ -129,12 +129,21 @@ int partsFor(int items)
 
 void run(int count, const std::function<void(int part)>& work)
 {
-    if (count <= 1 || crew().helpers() == 0) {
+    // a loop asked for inside a loop's part runs there: the helpers are taken
+    thread_local bool inLoop = false;
+    if (count <= 1 || inLoop || crew().helpers() == 0) {
         for (int part = 0; part < count; ++part)
             work(part);
         return;
     }
-    crew().run(count, work);
+    inLoop = true;
+    crew().run(count, [&work](int part) {
+        const bool outer = inLoop;
+        inLoop = true;
+        work(part);
+        inLoop = outer;
+    });
+    inLoop = false;
 }
 
 void forChunks(int items, int parts, const std::function<void(int begin, int end)>& work)

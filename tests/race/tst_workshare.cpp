@@ -11,6 +11,7 @@ private slots:
     void everyItemOnce_data();
     void everyItemOnce();
     void loopsFollowEachOther();
+    void loopInsideALoop();
 };
 
 void TestWorkshare::everyItemOnce_data()
@@ -61,6 +62,16 @@ void TestWorkshare::loopsFollowEachOther()
     QCOMPARE(early.load(), 0);
     QCOMPARE(values.front(), 200);
     QCOMPARE(values.back(), 200);
+}
+
+void TestWorkshare::loopInsideALoop()
+{
+    // a part that hands out a loop of its own gets it done, not a wait on itself
+    std::atomic<int> items { 0 };
+    workshare::forChunks(64, 2, [&](int begin, int end) {
+        workshare::forChunks((end - begin) * 10, 2, [&](int b, int e) { items += e - b; });
+    });
+    QCOMPARE(items.load(), 640);
 }
 
 QTEST_GUILESS_MAIN(TestWorkshare)
