@@ -151,14 +151,19 @@ bool BoatDrawing::hasLabel(const Ship& ship) const
     return !labelText(ship).isEmpty();
 }
 
-void BoatDrawing::setUpLabels(QPainter* painter, const QPen& basePen)
+QPen BoatDrawing::boatPen(const QPen& basePen, int width, const QColor& colour)
 {
     QPen pen = basePen;
     pen.setStyle(Qt::SolidLine);
     pen.setCosmetic(true);
-    pen.setWidth(2);
-    pen.setColor(Qt::black);
-    painter->setPen(pen);
+    pen.setWidth(width);
+    pen.setColor(colour);
+    return pen;
+}
+
+void BoatDrawing::setUpLabels(QPainter* painter, const QPen& basePen)
+{
+    painter->setPen(boatPen(basePen, 2, Qt::black));
     painter->setFont(labelFont());
     painter->setRenderHint(QPainter::Antialiasing, true);
 }

@@ -38,6 +38,9 @@ public:
     // pen before any boat was drawn; `strip` and `pictures` are those it was placed with.
     void paint(const Ship& ship, QPainter* painter, const QPen& pen, const QPixmap& strip,
                HullPictures& pictures);
+    // The solid cosmetic pen of this width and colour that boats are drawn with, from the
+    // painter's pen before any boat was drawn.
+    static QPen boatPen(const QPen& basePen, int width, const QColor& colour);
     // Labels go over every boat's picture and line: font and pen once, then each label.
     static void setUpLabels(QPainter* painter, const QPen& pen);
     void paintLabel(const Ship& ship, QPainter* painter) const;

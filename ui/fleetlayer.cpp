@@ -261,12 +261,7 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
         return false;
     // a line's pen as paint() sets it for a boat that is not followed, in an opaque colour
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
-    QPen probe = pen;
-    probe.setStyle(Qt::SolidLine);
-    probe.setCosmetic(true);
-    probe.setWidth(1);
-    probe.setColor(Qt::black);
-    painter->setPen(probe);
+    painter->setPen(BoatDrawing::boatPen(pen, 1, Qt::black));
     painter->setRenderHint(QPainter::Antialiasing, false);
     TrackLine::Target target;
     const bool lines = TrackLine::target(painter, target);
