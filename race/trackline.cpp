@@ -1,8 +1,6 @@
 #include "race/trackline.h"
 
-#include <QImage>
 #include <QPaintEngine>
-#include <QVarLengthArray>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>

@@ -93,10 +93,6 @@ private:
     // Sets the pixels of the runs as drawPoints would with the painter's pen.
     static void plot(QPainter* painter, const Target& target,
                      std::initializer_list<PixelRun> runs);
-    static void plot(QPainter* painter, const Target& target, const QPoint* points, int count)
-    {
-        plot(painter, target, { { points, count } });
-    }
 
     // One kept segment of a windowed line.
     struct WindowSegment {

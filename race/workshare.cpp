@@ -16,12 +16,12 @@ constexpr int kMostParts = 4;
 // items below which a loop stays on the caller: waking a helper costs about as much as a
 // hundred boats' placement
 constexpr int kLeastPerPart = 128;
-// A replay step hands out several loops in quick succession: a helper that finished one
-// looks for the next this long before it sleeps, as waking it costs more than the wait.
 // a loop's chunks: small enough to even out the threads, large enough that taking one is
 // little next to its work
 constexpr int kChunksPerPart = 8;
 constexpr int kLeastChunk = 16;
+// A replay step hands out several loops in quick succession: a helper that finished one
+// looks for the next this long before it sleeps, as waking it costs more than the wait.
 constexpr auto kStayAwake = std::chrono::microseconds(300);
 
 // The helper threads, one fewer than the parts: the caller takes part 0 of every loop.

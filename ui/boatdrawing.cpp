@@ -202,10 +202,6 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
     if (!ship.show || !ship.hasFixes || ship.fixCount <= 0)
         return;
 
-    QPen pen = basePen;
-    pen.setStyle(Qt::SolidLine);
-    pen.setCosmetic(true);
-
     if (ship.showIcon) {
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QPoint corner(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf);
@@ -219,9 +215,7 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
             painter->drawPixmap(corner, m_icon);
         }
         if (ship.follow) {
-            pen.setWidth(2);
-            pen.setColor(Qt::red);
-            painter->setPen(pen);
+            painter->setPen(boatPen(basePen, 2, Qt::red));
             painter->drawEllipse(QRect(QPoint(pixelPos.x() - kIconHalf, pixelPos.y() - kIconHalf),
                                        QPoint(pixelPos.x() + 18, pixelPos.y() + 18)));
         }
@@ -229,9 +223,7 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
     }
 
     if (ship.showTrack && (ship.completeTrack || ship.tailSeconds > 0)) {
-        pen.setWidth(ship.follow ? 2 : 1);
-        pen.setColor(ship.displayTrack->color);
-        painter->setPen(pen);
+        painter->setPen(boatPen(basePen, ship.follow ? 2 : 1, ship.displayTrack->color));
         const int kept = m_older.anchor >= 0 && m_older.key.pathSize == trackPath.size()
             ? int(trackPath.size() - m_older.start)
             : 0;
@@ -247,6 +239,11 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
     }
 }
 
+bool BoatDrawing::leavesAliased(const Ship& ship)
+{
+    return ship.show && ship.hasFixes && ship.fixCount > 0 && ship.showIcon;
+}
+
 BoatDrawing::Band BoatDrawing::band(const Ship& ship, bool& aliased, const QPixmap& strip,
                                     HullPictures& pictures)
 {
@@ -254,8 +251,7 @@ BoatDrawing::Band BoatDrawing::band(const Ship& ship, bool& aliased, const QPixm
     if (!ship.show || !ship.hasFixes || ship.fixCount <= 0)
         return Band::Nothing;
     const bool aliasedBefore = aliased;
-    if (ship.showIcon)
-        aliased = true; // paint() leaves antialiasing off after the picture
+    aliased = aliased || leavesAliased(ship);
     if (ship.follow)
         return Band::Painter; // its circle, and its line two pixels wide
     m_bandHull = ship.showIcon && m_hasIconKey;
@@ -271,7 +267,7 @@ BoatDrawing::Band BoatDrawing::band(const Ship& ship, bool& aliased, const QPixm
     return Band::Direct;
 }
 
-bool BoatDrawing::keepLine(const Ship&, const TrackLine::Target& target)
+bool BoatDrawing::keepLine(const TrackLine::Target& target)
 {
     return !m_bandLine
         || m_line.keepWindow(target, trackPath, m_pointFixes,

@@ -55,9 +55,11 @@ public:
     // How the boat is drawn this frame; `aliased` tells whether the painter draws aliased when
     // the boat's turn comes, and is what it leaves for the next boat.
     Band band(const Ship& ship, bool& aliased, const QPixmap& strip, HullPictures& pictures);
+    // Whether paint() leaves the painter's antialiasing off: a drawn picture turns it off.
+    static bool leavesAliased(const Ship& ship);
     // For a Direct boat: keeps its line's pixels for the target, on any thread. False: the
     // line needs the stroke, and the boat is drawn by paint() after all.
-    bool keepLine(const Ship& ship, const TrackLine::Target& target);
+    bool keepLine(const TrackLine::Target& target);
     // For a Direct boat: sets its picture's and line's pixels that lie in the band, the
     // image's rows top .. bottom.
     void storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,

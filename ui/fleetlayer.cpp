@@ -22,12 +22,6 @@ bool picks(QPoint boat, QPoint pos)
         && boat.y() <= pos.y() + 9;
 }
 
-// whether drawing the boat leaves the painter's antialiasing off: its picture turns it off
-bool leavesAliased(const Ship& ship)
-{
-    return ship.show && ship.hasFixes && ship.fixCount > 0 && ship.showIcon;
-}
-
 } // namespace
 
 FleetLayer::FleetLayer()
@@ -289,7 +283,7 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
         for (int i = begin; i < end; ++i) {
             if (m_bands[i] != BoatDrawing::Band::Direct)
                 continue;
-            if (m_drawings[i]->keepLine(*m_ships.at(i), target))
+            if (m_drawings[i]->keepLine(target))
                 m_boatRows[i] = m_drawings[i]->bandRows(target);
             else
                 m_bands[i] = BoatDrawing::Band::Painter;
@@ -302,7 +296,7 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
             // the painter as the boats before it left it
             painter->setRenderHint(QPainter::Antialiasing, !aliased);
             m_drawings[i]->paint(*m_ships.at(i), painter, pen, m_strip, m_pictures);
-            aliased = aliased || leavesAliased(*m_ships.at(i));
+            aliased = aliased || BoatDrawing::leavesAliased(*m_ships.at(i));
             ++i;
             continue;
         }
@@ -311,7 +305,7 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
             ++end;
         storeInBands(image, target, i, end, parts);
         for (; i < end; ++i)
-            aliased = aliased || leavesAliased(*m_ships.at(i));
+            aliased = aliased || BoatDrawing::leavesAliased(*m_ships.at(i));
     }
     painter->setRenderHint(QPainter::Antialiasing, !aliased);
     return true;

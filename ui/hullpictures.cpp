@@ -2,9 +2,7 @@
 
 #include "race/hulltint.h"
 
-#include <QPaintEngine>
 #include <QPainter>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
