@@ -5,12 +5,14 @@
 #include "race/fixcheck.h"
 #include "race/gatetable.h"
 #include "race/ship.h"
+#include "race/workshare.h"
 #include "store/fleetstore.h"
 #include "store/prefsstore.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <algorithm>
+#include <atomic>
 
 int nowSeconds()
 {
@@ -236,11 +238,12 @@ void Regatta::loadShips(int event, int task, int raceStart, bool completeTracks)
     m_deferUpdates = true;
     m_deferredUpdates = 0;
     const QList<Ship*> fleetNow = m_ships;
+    const std::vector<char> stored = readStoredFixes(fleetNow);
     for (int i = 0; i < fleetNow.size(); ++i) {
         Ship* ship = fleetNow.at(i);
         ship->completeTrack = completeTracks;
         ship->tailSeconds = m_tailSeconds;
-        if (loadShipPosDB(ship)) {
+        if (stored[size_t(i)]) {
             ship->hasFixes = true;
             updateShips();
         } else {
@@ -301,13 +304,37 @@ int Regatta::loadShipsDB(int event)
     return m_ships.size();
 }
 
-bool Regatta::loadShipPosDB(Ship* ship)
+std::vector<char> Regatta::readStoredFixes(const QList<Ship*>& fleet)
+{
+    // a boat's fixes are read into its own track, so the boats can be read on several
+    // threads, each on a connection of its own: the store's read is most of a start-up
+    std::vector<char> stored(size_t(fleet.size()), 0);
+    std::vector<char> onOwnConnection(size_t(fleet.size()), 0);
+    const int wanted = fleet.size() >= kParallelReadBoats ? workshare::parts() : 1;
+    const fleetstore::FixReaders readers(wanted);
+    std::atomic<int> next { 0 };
+    workshare::run(readers.parts(), [&](int part) {
+        for (int i = next++; i < fleet.size(); i = next++) {
+            stored[size_t(i)] = loadShipPosDB(fleet.at(i), readers, part);
+            onOwnConnection[size_t(i)] = part != 0;
+        }
+    });
+    // a second connection may meet a lock the program's own would wait out: such a boat is
+    // read again there before it counts as having no stored fixes
+    for (int i = 0; i < fleet.size(); ++i) {
+        if (!stored[size_t(i)] && onOwnConnection[size_t(i)])
+            stored[size_t(i)] = loadShipPosDB(fleet.at(i), readers, 0);
+    }
+    return stored;
+}
+
+bool Regatta::loadShipPosDB(Ship* ship, const fleetstore::FixReaders& readers, int part)
 {
     int count = 0;
     const double maxKnots = config::maxSpeedKn();
     // impossible fixes and glitches stay in the store, out of what is drawn and reckoned
-    const auto result = fleetstore::readFixes(
-        ship->id, ship->eventId, [&](int time, double lat, double lng) {
+    const auto result = readers.readFixes(
+        part, ship->id, ship->eventId, [&](int time, double lat, double lng) {
             if (addSoundFix(ship->track, time, lat, lng, kNoCourse, maxKnots))
                 ++count;
         });

@@ -12,8 +12,12 @@
 #include <QString>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 class Ship;
+namespace fleetstore {
+class FixReaders;
+}
 class TrackClient;
 
 // The active race: its gates and its fleet, chosen from the catalogue it holds. It knows no
@@ -38,7 +42,8 @@ public:
 
     void loadShips(int eventId, int taskId, int von, bool showCompleteTracks);
     int loadShipsDB(int event);
-    bool loadShipPosDB(Ship* ship);
+    // Reads the boat's stored fixes on the readers' part `part`; false when it has none.
+    bool loadShipPosDB(Ship* ship, const fleetstore::FixReaders& readers, int part);
 
     void loadShipsNewPos();
     void requestShipPos(Ship* boat, int index, int since);
@@ -96,6 +101,11 @@ private:
     void clearCourse();
     std::optional<int> positionTarget(int tag, int event, int boatId) const;
     void addFixes(int tag, const QList<PositionLine>& fixes, int newest);
+    // Whether each boat of the fleet had stored fixes, read into its track.
+    std::vector<char> readStoredFixes(const QList<Ship*>& fleet);
+
+    // a second connection costs more than it saves for a handful of boats
+    static constexpr int kParallelReadBoats = 8;
 
     QList<GateSpec> m_course;
     Course m_courseLines;

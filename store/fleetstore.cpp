@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVector>
 #include <algorithm>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -18,13 +19,18 @@ namespace fleetstore {
 
 namespace {
 
+// reads on several threads may meet damage at once
+std::mutex readErrorLock;
 QString readError;
 
 // Damage (not a missing table) is remembered for the caller to report once.
 void noteDamage(int sqliteCode, const QString& text)
 {
     const int code = sqliteCode & 0xff;
-    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && readError.isEmpty())
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        return;
+    const std::lock_guard<std::mutex> guard(readErrorLock);
+    if (readError.isEmpty())
         readError = text;
 }
 
@@ -40,10 +46,8 @@ void noteDamage(sqlite3* db)
     noteDamage(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-} // namespace
-
-namespace {
-
+ReadResult readFixesOn(sqlite3* db, int shipId, int eventId,
+                       const std::function<void(int time, double lat, double lng)>& onFix);
 
 } // namespace
 
@@ -94,6 +98,7 @@ void releaseReadCache()
 
 QString takeReadError()
 {
+    const std::lock_guard<std::mutex> guard(readErrorLock);
     QString error;
     error.swap(readError);
     return error;
@@ -154,6 +159,50 @@ ReadResult readFixes(int shipId, int eventId,
         qDebug() << "fleetstore::readFixes: no SQLite connection";
         return ReadResult::Failed;
     }
+    return readFixesOn(db, shipId, eventId, onFix);
+}
+
+FixReaders::FixReaders(int parts)
+{
+    sqlite3* main = sqliteHandle();
+    const char* file = main ? sqlite3_db_filename(main, "main") : nullptr;
+    if (!file || !*file)
+        return; // a store in memory has no second connection
+    for (int i = 1; i < parts; ++i) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
+            qDebug() << "fleetstore::FixReaders: no second connection:"
+                     << (db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(db);
+            break;
+        }
+        // a writer in another process holds its lock for moments only
+        sqlite3_busy_timeout(db, 2000);
+        m_extra.push_back(db);
+    }
+}
+
+FixReaders::~FixReaders()
+{
+    for (sqlite3* db : m_extra)
+        sqlite3_close(db);
+}
+
+ReadResult FixReaders::readFixes(int part, int shipId, int eventId,
+                                 const std::function<void(int time, double lat, double lng)>& onFix)
+    const
+{
+    if (part == 0)
+        return fleetstore::readFixes(shipId, eventId, onFix);
+    return readFixesOn(m_extra.at(size_t(part - 1)), shipId, eventId, onFix);
+}
+
+namespace {
+
+ReadResult readFixesOn(sqlite3* db, int shipId, int eventId,
+                       const std::function<void(int time, double lat, double lng)>& onFix)
+{
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT lat, lng, tstamp FROM track WHERE ship_id=?1 AND "
@@ -184,5 +233,7 @@ ReadResult readFixes(int shipId, int eventId,
     sqlite3_finalize(statement);
     return any ? ReadResult::Rows : ReadResult::Empty;
 }
+
+} // namespace
 
 } // namespace fleetstore

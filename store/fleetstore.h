@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <vector>
+
+struct sqlite3;
 
 // Reads and writes the fleet of a race: table ship and its fixes in table track.
 namespace fleetstore {
@@ -33,6 +36,26 @@ ReadResult readShips(int eventId, const std::function<void(const ShipRow&)>& onR
 // Fixes of one boat in one race, in time order.
 ReadResult readFixes(int shipId, int eventId,
                      const std::function<void(int time, double lat, double lng)>& onFix);
+
+// Connections for reading fixes on several threads at once, one per part: part 0 is the
+// program's connection, the others read-only ones of their own to the same file, closed with
+// this. Where one cannot be opened there are fewer parts.
+class FixReaders {
+public:
+    explicit FixReaders(int parts);
+    ~FixReaders();
+    FixReaders(const FixReaders&) = delete;
+    FixReaders& operator=(const FixReaders&) = delete;
+
+    int parts() const { return int(m_extra.size()) + 1; }
+    // As readFixes, on the part's connection; each part on one thread at a time.
+    ReadResult readFixes(int part, int shipId, int eventId,
+                         const std::function<void(int time, double lat, double lng)>& onFix)
+        const;
+
+private:
+    std::vector<sqlite3*> m_extra;
+};
 
 // Stores whether a boat is shown and followed. False with the reason in *error when the
 // store did not take it.

@@ -22,7 +22,11 @@ void BoatDrawing::placeTrack(const Ship& ship, const MapProjection* view, const 
     const bool completeTrack = ship.completeTrack;
     const int limit = ship.replayTime - ship.tailSeconds;
     const int newest = std::min(ship.current->index, trk.size()) - 1;
-    m_trackCache.update(trk, *view, newest + 1);
+    // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
+    // ascending times the walk's lowest fix is known beforehand.
+    const bool searched = !completeTrack && trk.timesAscending();
+    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit, m_tails.lowest), 0) : 0;
+    m_trackCache.update(trk, *view, lowest, newest + 1);
 
     LineKey key;
     key.track = &trk;
@@ -42,10 +46,6 @@ void BoatDrawing::placeTrack(const Ship& ship, const MapProjection* view, const 
         ? older.anchor
         : -1;
 
-    // Segment i ends at fix i + 1; the one crossing the limit is still drawn whole. With
-    // ascending times the walk's lowest fix is known beforehand.
-    const bool searched = !completeTrack && trk.timesAscending();
-    const int lowest = searched ? std::max(trk.lastAtOrBefore(limit, m_tails.lowest), 0) : 0;
     const bool joinable = searched && m_tails.valid && m_tails.key == key
         && lowest >= m_tails.lowest && m_pointFixes.size() == trackPath.size();
     if (joinable)

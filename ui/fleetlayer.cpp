@@ -95,7 +95,15 @@ void FleetLayer::place(const MapProjection* view, const QRect& viewport)
     sync();
     // each boat is placed from its own data into its own drawing, so the fleet goes in parts
     const int n = int(m_ships.size());
-    workshare::forChunks(n, partsFor(n), [&](int begin, int end) {
+    // a new view walks every line afresh, all of a complete track, where a replay step walks
+    // a few fixes: then even a small fleet gains from the threads
+    const PlacedView placed { view->zoom, view->tilesRect.topLeft(), view->offset, viewport };
+    const bool newView = !(placed == m_placedView);
+    m_placedView = placed;
+    const int parts = newView && n >= kLeastBoatsForNewView && m_parts <= 0
+        ? workshare::parts()
+        : partsFor(n);
+    workshare::forChunks(n, parts, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             if (i + 2 < end)
                 m_drawings[i + 2]->prefetchFields(*m_ships.at(i + 2));

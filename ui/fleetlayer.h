@@ -80,6 +80,20 @@ private:
     QRectF m_bounds; // the viewport: whatever of a boat is drawn lies in it
     LabelContent m_labelContent = LabelContent::NameAndSpeed;
     int m_parts = 0;
+    // the view the boats were last placed in
+    struct PlacedView {
+        int zoom = -1;
+        QPoint tiles;
+        QPoint offset;
+        QRect viewport;
+        bool operator==(const PlacedView& o) const
+        {
+            return zoom == o.zoom && tiles == o.tiles && offset == o.offset
+                && viewport == o.viewport;
+        }
+    };
+    PlacedView m_placedView;
+    static constexpr int kLeastBoatsForNewView = 8;
     std::vector<BoatDrawing::Band> m_bands; // how each boat is drawn this frame
     std::vector<TrackLine::Rows> m_boatRows; // the device rows each Direct boat is drawn in
     std::vector<int> m_rows; // scratch: the drawn boats' rows

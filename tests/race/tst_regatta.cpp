@@ -109,6 +109,7 @@ private slots:
     void fleetList();
     void timeRangeAndScene();
     void onlyBoat38();
+    void largeFleetReadInParts();
     void gates_data();
     void gates();
     void switchingRacesClearsScene_data();
@@ -218,6 +219,40 @@ void TestRegatta::timeRangeAndScene()
         QCOMPARE(inScene.count(f.race->ships().at(0)), 1);
         QCOMPARE(inScene.count(f.race->ships().at(1)), 1);
         f.race->updateShips();
+    }
+}
+
+// A fleet large enough to be read on several connections at once: every boat gets its own
+// fixes in time order, the glitch left out, and a boat without fixes is one still.
+void TestRegatta::largeFleetReadInParts()
+{
+    constexpr int kBoats = 40;
+    const auto fixesOf = [](int k) { return k % 5 == 0 ? 0 : 20 * k; };
+    QStringList sql;
+    for (int k = 1; k <= kBoats; ++k) {
+        sql << shipSql(100 + k, 10, "P", QString::number(k), QStringLiteral("Boot %1").arg(k),
+                       "true", "false");
+        // stored newest first: the read puts them in order
+        for (int i = fixesOf(k) - 1; i >= 0; --i)
+            sql << fixSql(100 + k, 10, 1270459000 + 60 * i, 43.0 + 0.001 * i, 15.0 + 0.0001 * k);
+        if (fixesOf(k) > 2) // 60 nautical miles in a minute
+            sql << fixSql(100 + k, 10, 1270459030, 44.0, 16.0);
+    }
+    Fixture f(sql);
+    QVERIFY(f.created);
+    f.open(10, 88);
+    const QList<Ship*>& ships = f.race->ships();
+    QCOMPARE(ships.size(), kBoats);
+    for (const Ship* ship : ships) {
+        const int k = ship->id - 100;
+        QCOMPARE(ship->fixCount, fixesOf(k));
+        QCOMPARE(ship->hasFixes, fixesOf(k) > 0);
+        QCOMPARE(ship->track.size(), fixesOf(k));
+        for (int i = 0; i < ship->track.size(); ++i) {
+            const TrackFix& fix = ship->track.fix(i);
+            QCOMPARE(fix.time, 1270459000 + 60 * i);
+            QCOMPARE(fix.lat, 43.0 + 0.001 * i);
+        }
     }
 }
 

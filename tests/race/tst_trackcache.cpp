@@ -59,7 +59,7 @@ Track randomTrack(std::mt19937& rng, double lat, double lng, int zoom, int count
 
 void compareAll(const TrackCache& cache, const Track& track, const MapProjection& view)
 {
-    for (int i = 0; i < cache.size(); ++i) {
+    for (int i = cache.first(); i < cache.first() + cache.size(); ++i) {
         const TrackFix& fix = track.fix(i);
         const QPoint plain = view.getPixelPosForCoordinates(fix.lng, fix.lat);
         if (cache.pixel(i, track, view) != plain) {
@@ -136,6 +136,8 @@ private slots:
     void matchesPlainProjection_data();
     void matchesPlainProjection();
     void followsAppendedFixesAndZoom();
+    void keepsTheRunOfFixesAsked_data();
+    void keepsTheRunOfFixesAsked();
     void trackLineDrawsTheSamePixels_data();
     void trackLineDrawsTheSamePixels();
     void keptLineMatchesAFreshPlacement_data();
@@ -168,7 +170,7 @@ void TestTrackCache::matchesPlainProjection()
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
 
     TrackCache cache;
-    cache.update(track, view, track.size());
+    cache.update(track, view, 0, track.size());
     QCOMPARE(cache.size(), track.size());
     compareAll(cache, track, view);
 
@@ -176,7 +178,7 @@ void TestTrackCache::matchesPlainProjection()
     for (int pan = 0; pan < 40; ++pan) {
         view.panCentre(QPoint(int(uniform(rng, -3000, 3000)), int(uniform(rng, -3000, 3000))));
         QVERIFY(view.computeTileWindow(kWidth - pan, kHeight + 3 * pan));
-        cache.update(track, view, track.size());
+        cache.update(track, view, 0, track.size());
         compareAll(cache, track, view);
     }
 }
@@ -190,23 +192,61 @@ void TestTrackCache::followsAppendedFixesAndZoom()
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
 
     TrackCache cache;
-    cache.update(track, view, 200);
+    cache.update(track, view, 0, 200);
     QCOMPARE(cache.size(), 200);
     for (int i = 0; i < 300; ++i)
         track.addFix(5000 + i, uniform(rng, 42.5, 43.5), uniform(rng, 15.5, 16.5), 0.0);
-    cache.update(track, view, track.size());
+    cache.update(track, view, 0, track.size());
     QCOMPARE(cache.size(), 800);
     compareAll(cache, track, view);
 
     view.setZoom(13);
     QVERIFY(view.computeTileWindow(kWidth, kHeight));
-    cache.update(track, view, track.size());
+    cache.update(track, view, 0, track.size());
     compareAll(cache, track, view);
 
     // another track in its place is projected anew
     const Track other = randomTrack(rng, 43.2, 16.3, 13, 800);
-    cache.update(other, view, other.size());
+    cache.update(other, view, 0, other.size());
     compareAll(cache, other, view);
+}
+
+void TestTrackCache::keepsTheRunOfFixesAsked_data()
+{
+    // (from, count) asked one after the other, as a tail moves with the replay
+    QTest::addColumn<QVector<QPoint>>("asks");
+    QTest::addRow("forward") << QVector<QPoint> { { 300, 400 }, { 310, 410 }, { 320, 420 } };
+    QTest::addRow("back by steps")
+        << QVector<QPoint> { { 900, 1000 }, { 890, 990 }, { 880, 990 }, { 100, 200 } };
+    QTest::addRow("jump past the run") << QVector<QPoint> { { 0, 50 }, { 700, 800 }, { 650, 810 } };
+    QTest::addRow("back to the start") << QVector<QPoint> { { 999, 1000 }, { 0, 1000 } };
+    QTest::addRow("nothing asked") << QVector<QPoint> { { 500, 500 }, { 600, 400 }, { 20, 30 } };
+}
+
+void TestTrackCache::keepsTheRunOfFixesAsked()
+{
+    QFETCH(QVector<QPoint>, asks);
+    std::mt19937 rng(11);
+    const Track track = randomTrack(rng, 43.0, 16.0, 12, 1000);
+    MapProjection view;
+    view.setZoom(12);
+    view.latitude = 43.0;
+    view.longitude = 16.0;
+    QVERIFY(view.computeTileWindow(kWidth, kHeight));
+
+    TrackCache cache;
+    cache.update(track, view, 0, 0);
+    const quint64 generation = cache.generation();
+    for (const QPoint& ask : std::as_const(asks)) {
+        cache.update(track, view, ask.x(), ask.y());
+        if (ask.x() < ask.y()) {
+            QVERIFY(cache.first() <= ask.x());
+            QVERIFY(cache.first() + cache.size() >= ask.y());
+        }
+        compareAll(cache, track, view);
+    }
+    // the same view's pixels: what was derived from the cache stays good
+    QCOMPARE(cache.generation(), generation);
 }
 
 void TestTrackCache::trackLineDrawsTheSamePixels_data()
