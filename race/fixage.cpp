@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-FixAge fixAgeAt(const Track& track, int t, int staleAfterSeconds)
+FixAge fixAgeAt(const Track& track, int t, int staleAfterSeconds, int hint)
 {
     int newest = -1;
     if (track.timesAscending()) {
-        newest = track.lastAtOrBefore(t);
+        newest = track.lastAtOrBefore(t, hint);
     } else {
         // fixes out of order: the latest one not after t, wherever it lies
         for (int i = 0; i < track.size(); ++i) {

@@ -16,7 +16,7 @@ struct FixAge {
 
 inline constexpr int kDefaultStaleSeconds = 3600;
 
-FixAge fixAgeAt(const Track& track, int t, int staleAfterSeconds);
+FixAge fixAgeAt(const Track& track, int t, int staleAfterSeconds, int hint = -1);
 
 // "vor 3 h 20 min", "vor 45 min", "vor 2 h"
 QString fixAgeText(int seconds);

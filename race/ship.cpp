@@ -60,7 +60,16 @@ std::optional<TrackFix> Ship::positionAt(int t)
     bool bracketed = false;
     if (trk.timesAscending()) {
         for (int h = m_searchHint; h <= m_searchHint + 1 && !bracketed; ++h) {
-            if (h >= 0 && h < last && trk.fix(h).time < t && t < trk.fix(h + 1).time) {
+            if (h < 0 || h >= last)
+                continue;
+            const int at = trk.fix(h).time;
+            const int next = trk.fix(h + 1).time;
+            // a fix at t itself, the only one at t and not the first: the search finds it
+            if (at == t && next > t && h > 0 && trk.fix(h - 1).time < t) {
+                m_searchHint = h;
+                return fixWithMotion(trk, h);
+            }
+            if (at < t && t < next) {
                 lo = h;
                 hi = h + 1;
                 bracketed = true;
@@ -70,8 +79,10 @@ std::optional<TrackFix> Ship::positionAt(int t)
     int mid = (n - 1) / 2;
     for (; !bracketed;) {
         const TrackFix& m = trk.fix(mid);
-        if (m.time == t)
+        if (m.time == t) {
+            m_searchHint = mid;
             return fixWithMotion(trk, mid);
+        }
         if (m.time < t)
             lo = mid;
         else
@@ -112,9 +123,10 @@ std::optional<TrackFix> Ship::positionAt(int t)
 
 void Ship::updateState(const Course& course, int raceStart, int t, int staleSeconds)
 {
-    fixAge = fixAgeAt(*displayTrack, t, staleSeconds);
+    // after positionAt(t) its hint is the fix at or before t, or next to it
+    fixAge = fixAgeAt(*displayTrack, t, staleSeconds, m_searchHint);
     progress.update(course, *displayTrack, raceStart);
-    finishedAt = progress.finishedBy(course, displayTrack->lastAtOrBefore(t));
+    finishedAt = progress.finishedBy(course, displayTrack->lastAtOrBefore(t, m_searchHint));
     // a boat in port after the finish sends nothing, and is not lost
     if (finishedAt)
         fixAge.stale = false;

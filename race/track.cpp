@@ -33,6 +33,8 @@ int Track::lastAtOrBefore(int t, int hint) const
     // where times ascend, a fix not later than t followed by one later than t is the answer
     if (m_timesAscending && hint >= 0) {
         const int n = m_fixes.size();
+        if (n > 0 && m_fixes.constLast().time <= t)
+            return n - 1; // a boat past its newest fix
         for (int h = hint; h <= hint + 1 && h < n; ++h) {
             if (m_fixes.at(h).time <= t && (h + 1 == n || m_fixes.at(h + 1).time > t))
                 return h;

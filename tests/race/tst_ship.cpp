@@ -1,3 +1,4 @@
+#include "race/fixage.h"
 #include "race/geodesy.h"
 #include "race/ship.h"
 
@@ -236,6 +237,15 @@ void TestShip::positionDoesNotDependOnEarlierQuestions()
         QVERIFY2(a->lat == b->lat && a->lng == b->lng && a->course == b->course
                      && a->time == b->time && a->index == b->index
                      && replayed.speed == fresh.speed,
+                 qPrintable(at));
+        // the state after the position starts from its search
+        replayed.updateState(Course(), 0, t, 40);
+        fresh.updateState(Course(), 0, t, 40);
+        const FixAge searched = fixAgeAt(*fresh.displayTrack, t, 40);
+        QVERIFY2(replayed.fixAge.known == searched.known
+                     && replayed.fixAge.seconds == searched.seconds
+                     && replayed.fixAge.stale == searched.stale
+                     && replayed.finishedAt == fresh.finishedAt,
                  qPrintable(at));
     }
 }
