@@ -103,19 +103,33 @@ const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
             : age.stale                       ? fixAgeText(age.seconds)
                                               : speedText(ship.speed);
         // the boat under the pointer is named whatever the labels show
-        l.text = ::labelText(hovered ? LabelContent::NameAndSpeed : labelContent, ship.name,
-                             state);
-        // the state changes at nearly every step, the name part seldom: its box is kept
-        const bool withState = l.text.endsWith(state) && !state.isEmpty();
-        const QString named = withState ? l.text.chopped(state.size()) : l.text;
-        if (named != l.named) {
-            l.named = named;
-            l.namedBox = named.isEmpty() ? QRectF() : labelMetrics().boundingRect(named);
-            l.namedAdvance = named.isEmpty() ? 0.0 : labelMetrics().horizontalAdvance(named);
+        const LabelContent shown = hovered ? LabelContent::NameAndSpeed : labelContent;
+        // a label that ends with the state and whose name part stayed is that part and the
+        // new state: most steps change the speed only
+        const bool stateLast = shown == LabelContent::NameAndSpeed || shown == LabelContent::Speed;
+        if (l.valid && stateLast && l.shown == shown && l.name == ship.name) {
+            if (state != l.state) {
+                l.text = l.named + state;
+                l.box = l.namedBox;
+                if (!state.isEmpty())
+                    l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
+            }
+        } else {
+            l.text = ::labelText(shown, ship.name, state);
+            // the state changes at nearly every step, the name part seldom: its box is kept
+            const bool withState = l.text.endsWith(state) && !state.isEmpty();
+            const QString named = withState ? l.text.chopped(state.size()) : l.text;
+            if (named != l.named) {
+                l.named = named;
+                l.namedBox = named.isEmpty() ? QRectF() : labelMetrics().boundingRect(named);
+                l.namedAdvance = named.isEmpty() ? 0.0 : labelMetrics().horizontalAdvance(named);
+            }
+            l.box = l.namedBox;
+            if (withState)
+                l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
         }
-        l.box = l.namedBox;
-        if (withState)
-            l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
+        l.state = state;
+        l.shown = shown;
         l.valid = true;
         l.stale = age.stale;
         l.hovered = hovered;

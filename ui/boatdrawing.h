@@ -107,6 +107,8 @@ private:
         std::optional<double> finishedAt;
         double speed = 0.0;
         QString name;
+        LabelContent shown = LabelContent::NameAndSpeed; // what text says, from the above
+        QString state; // its speed, age or finish
         QString text;
         QRectF box;
         QString named; // the text before the state, with its box and advance

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 constexpr int kStripCells = 360;
@@ -140,6 +142,7 @@ private slots:
     void trackLine_data();
     void trackLine();
     void hiddenBoatIsPlacedButNotDrawn();
+    void keptLabelIsAFreshOne();
     void staleBoatIsHollowWithItsAge();
     void tintMatchesThePainter_data();
     void tintMatchesThePainter();
@@ -343,6 +346,50 @@ void TestBoatDrawing::staleBoatIsHollowWithItsAge()
     QCOMPARE(render(ship).pixelColor(395, 292), kBoatColour);
     // standing at its newest fix, the boat shows the speed of the leg that ended there
     QCOMPARE(ship.drawing.labelText(ship), QStringLiteral("Boot1  43,5 kn"));
+}
+
+// A label is kept from step to step; whatever changed in between, it must say and measure
+// what the label of a boat drawn for the first time does.
+void TestBoatDrawing::keptLabelIsAFreshOne()
+{
+    const PixelView view;
+    Boat ship;
+    ship.strip = solidStrip();
+    loadFixes(ship, { view.at(200, 300, 1000), view.at(400, 300, 2000) });
+    replayTo(ship, 1500, view.projection);
+    const struct {
+        const char* change;
+        std::function<void(Boat&)> apply;
+    } changes[] = {
+        { "faster", [](Boat& b) { b.speed = 7.25; } },
+        { "the same text", [](Boat& b) { b.speed = 7.26; } },
+        { "no name", [](Boat& b) { b.name.clear(); } },
+        { "slower without a name", [](Boat& b) { b.speed = 3.0; } },
+        { "a long name", [](Boat& b) { b.name = QStringLiteral("Mistral   Nummer  Sieben"); } },
+        { "speed only", [](Boat& b) { b.drawing.labelContent = LabelContent::Speed; } },
+        { "faster, speed only", [](Boat& b) { b.speed = 12.0; } },
+        { "hovered", [](Boat& b) { b.drawing.hovered = true; } },
+        { "faster, hovered", [](Boat& b) { b.speed = 13.0; } },
+        { "name only", [](Boat& b) { b.drawing.hovered = false; b.drawing.labelContent = LabelContent::Name; } },
+        { "faster, name only", [](Boat& b) { b.speed = 14.0; } },
+        { "both again", [](Boat& b) { b.drawing.labelContent = LabelContent::NameAndSpeed; } },
+        { "stale", [](Boat& b) { b.fixAge = fixAgeAt(b.track, 2000 + 3 * 3600, kDefaultStaleSeconds); } },
+        { "staler", [](Boat& b) { b.fixAge = fixAgeAt(b.track, 2000 + 5 * 3600, kDefaultStaleSeconds); } },
+        { "finished", [](Boat& b) { b.finishedAt = 1900.0; } },
+        { "racing again", [](Boat& b) { b.finishedAt.reset(); b.fixAge = FixAge(); b.speed = -0.01; } },
+        { "no labels", [](Boat& b) { b.drawing.labelContent = LabelContent::None; } },
+    };
+    for (const auto& c : changes) {
+        c.apply(ship);
+        ship.place(view.projection);
+        BoatDrawing fresh;
+        fresh.labelContent = ship.drawing.labelContent;
+        fresh.hovered = ship.drawing.hovered;
+        fresh.place(ship, &view.projection, ship.viewport, ship.strip);
+        QVERIFY2(ship.drawing.labelText(ship) == fresh.labelText(ship), c.change);
+        QVERIFY2(ship.drawing.labelRect(ship) == fresh.labelRect(ship), c.change);
+        QVERIFY2(ship.drawing.hasLabel(ship) == fresh.hasLabel(ship), c.change);
+    }
 }
 
 void TestBoatDrawing::hiddenBoatIsPlacedButNotDrawn()
