@@ -3,20 +3,118 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace {
+
+// The kept boxes by the cells of a grid over the boxes' extent: two boxes that overlap share
+// a cell, so a box is compared with the kept boxes of its own cells only. A fleet's labels
+// are a thousand boxes and more, and comparing each with every kept one took most of a step.
+class TakenBoxes {
+public:
+    TakenBoxes(const QRectF& extent, int boxes)
+        : m_left(extent.left())
+        , m_top(extent.top())
+    {
+        // about one box per cell, at most a few thousand cells
+        const int perAxis = std::clamp(int(std::sqrt(double(boxes))), 1, kMostCellsPerAxis);
+        m_columns = perAxis;
+        m_rows = perAxis;
+        m_cellWidth = std::max(extent.width() / perAxis, 1.0);
+        m_cellHeight = std::max(extent.height() / perAxis, 1.0);
+        m_heads.assign(size_t(m_columns) * size_t(m_rows), -1);
+        m_taken.reserve(size_t(boxes));
+        m_links.reserve(size_t(boxes) * 2);
+    }
+
+    // Keeps the box unless it overlaps a kept one.
+    bool take(const QRectF& box)
+    {
+        const QRectF area = box.normalized();
+        const int c0 = column(area.left()), c1 = column(area.right());
+        const int r0 = row(area.top()), r1 = row(area.bottom());
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                for (int l = m_heads[cell(c, r)]; l >= 0; l = m_links[size_t(l)].next) {
+                    if (m_taken[size_t(m_links[size_t(l)].box)].intersects(box))
+                        return false;
+                }
+            }
+        }
+        const int k = int(m_taken.size());
+        m_taken.push_back(box);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                int& head = m_heads[cell(c, r)];
+                m_links.push_back(Link { k, head });
+                head = int(m_links.size()) - 1;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kMostCellsPerAxis = 64;
+    int column(double x) const
+    {
+        return std::clamp(int(std::floor((x - m_left) / m_cellWidth)), 0, m_columns - 1);
+    }
+    int row(double y) const
+    {
+        return std::clamp(int(std::floor((y - m_top) / m_cellHeight)), 0, m_rows - 1);
+    }
+    size_t cell(int c, int r) const { return size_t(r) * size_t(m_columns) + size_t(c); }
+
+    double m_left;
+    double m_top;
+    int m_columns = 1;
+    int m_rows = 1;
+    double m_cellWidth = 1.0;
+    double m_cellHeight = 1.0;
+    // each cell's kept boxes as a list through m_links, newest first
+    struct Link {
+        int box;
+        int next;
+    };
+    std::vector<int> m_heads;
+    std::vector<Link> m_links;
+    std::vector<QRectF> m_taken;
+};
+
+bool finiteBox(const QRectF& box)
+{
+    return std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right())
+        && std::isfinite(box.bottom());
+}
+
+} // namespace
 
 QVector<bool> keepLabels(const QVector<QRectF>& boxes)
 {
     QVector<bool> kept(boxes.size(), false);
-    QVector<QRectF> taken;
-    for (int i = 0; i < boxes.size(); ++i) {
-        const QRectF& box = boxes.at(i);
-        const bool free = std::none_of(taken.cbegin(), taken.cend(),
-                                       [&box](const QRectF& t) { return t.intersects(box); });
-        if (free) {
-            kept[i] = true;
-            taken.append(box);
-        }
+    QRectF extent;
+    bool finite = true;
+    for (const QRectF& box : boxes) {
+        finite = finite && finiteBox(box);
+        extent |= box.normalized();
     }
+    if (!finite || !finiteBox(extent)) {
+        // boxes the grid cannot hold: each against every kept one
+        QVector<QRectF> taken;
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QRectF& box = boxes.at(i);
+            const bool free = std::none_of(taken.cbegin(), taken.cend(),
+                                           [&box](const QRectF& t) { return t.intersects(box); });
+            if (free) {
+                kept[i] = true;
+                taken.append(box);
+            }
+        }
+        return kept;
+    }
+    TakenBoxes taken(extent, int(boxes.size()));
+    for (int i = 0; i < boxes.size(); ++i)
+        kept[i] = taken.take(boxes.at(i));
     return kept;
 }
 

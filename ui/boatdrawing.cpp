@@ -78,6 +78,10 @@ void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect
     } else if (ship.showTrack) {
         placeTrack(ship, view, viewport);
     }
+    // the label's text is made here, where the fleet is placed on all threads; its box is
+    // measured on the window's thread, which owns the font
+    if (mayHaveLabel(ship))
+        updateLabelText(ship);
 }
 
 void BoatDrawing::clearLine()
@@ -89,7 +93,7 @@ void BoatDrawing::clearLine()
     ++m_lineVersion;
 }
 
-const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
+void BoatDrawing::updateLabelText(const Ship& ship) const
 {
     // the text changes when the boat passes a fix, far less often than it is asked for
     Label& l = m_label;
@@ -98,46 +102,59 @@ const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
         && l.content == labelContent && l.finishedAt == ship.finishedAt
         && (age.stale ? l.seconds == age.seconds : l.speed == ship.speed)
         && l.name == ship.name;
-    if (!same) {
-        const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
-            : age.stale                       ? fixAgeText(age.seconds)
-                                              : speedText(ship.speed);
-        // the boat under the pointer is named whatever the labels show
-        const LabelContent shown = hovered ? LabelContent::NameAndSpeed : labelContent;
-        // a label that ends with the state and whose name part stayed is that part and the
-        // new state: most steps change the speed only
-        const bool stateLast = shown == LabelContent::NameAndSpeed || shown == LabelContent::Speed;
-        if (l.valid && stateLast && l.shown == shown && l.name == ship.name) {
-            if (state != l.state) {
-                l.text = l.named + state;
-                l.box = l.namedBox;
-                if (!state.isEmpty())
-                    l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
-            }
-        } else {
-            l.text = ::labelText(shown, ship.name, state);
-            // the state changes at nearly every step, the name part seldom: its box is kept
-            const bool withState = l.text.endsWith(state) && !state.isEmpty();
-            const QString named = withState ? l.text.chopped(state.size()) : l.text;
-            if (named != l.named) {
-                l.named = named;
-                l.namedBox = named.isEmpty() ? QRectF() : labelMetrics().boundingRect(named);
-                l.namedAdvance = named.isEmpty() ? 0.0 : labelMetrics().horizontalAdvance(named);
-            }
-            l.box = l.namedBox;
-            if (withState)
-                l.box |= stateBox(state).translated(l.namedAdvance, 0.0);
+    if (same)
+        return;
+    const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
+        : age.stale                       ? fixAgeText(age.seconds)
+                                          : speedText(ship.speed);
+    // the boat under the pointer is named whatever the labels show
+    const LabelContent shown = hovered ? LabelContent::NameAndSpeed : labelContent;
+    // a label that ends with the state and whose name part stayed is that part and the new
+    // state: most steps change the speed only
+    const bool stateLast = shown == LabelContent::NameAndSpeed || shown == LabelContent::Speed;
+    if (l.valid && stateLast && l.shown == shown && l.name == ship.name) {
+        if (state != l.state) {
+            l.text = l.named + state;
+            l.withState = !state.isEmpty();
+            l.boxValid = false;
         }
-        l.state = state;
-        l.shown = shown;
-        l.valid = true;
-        l.stale = age.stale;
-        l.hovered = hovered;
-        l.content = labelContent;
-        l.seconds = age.seconds;
-        l.finishedAt = ship.finishedAt;
-        l.speed = ship.speed;
-        l.name = ship.name;
+    } else {
+        l.text = ::labelText(shown, ship.name, state);
+        // the state changes at nearly every step, the name part seldom: its box is kept
+        l.withState = l.text.endsWith(state) && !state.isEmpty();
+        const QString named = l.withState ? l.text.chopped(state.size()) : l.text;
+        if (named != l.named) {
+            l.named = named;
+            l.namedBoxValid = false;
+        }
+        l.boxValid = false;
+    }
+    l.state = state;
+    l.shown = shown;
+    l.valid = true;
+    l.stale = age.stale;
+    l.hovered = hovered;
+    l.content = labelContent;
+    l.seconds = age.seconds;
+    l.finishedAt = ship.finishedAt;
+    l.speed = ship.speed;
+    l.name = ship.name;
+}
+
+const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
+{
+    updateLabelText(ship);
+    Label& l = m_label;
+    if (!l.boxValid) {
+        if (!l.namedBoxValid) {
+            l.namedBox = l.named.isEmpty() ? QRectF() : labelMetrics().boundingRect(l.named);
+            l.namedAdvance = l.named.isEmpty() ? 0.0 : labelMetrics().horizontalAdvance(l.named);
+            l.namedBoxValid = true;
+        }
+        l.box = l.namedBox;
+        if (l.withState)
+            l.box |= stateBox(l.state).translated(l.namedAdvance, 0.0);
+        l.boxValid = true;
     }
     return l;
 }
@@ -155,6 +172,11 @@ QRectF BoatDrawing::labelRect(const Ship& ship) const
 
 bool BoatDrawing::hasLabel(const Ship& ship) const
 {
+    return mayHaveLabel(ship) && !labelText(ship).isEmpty();
+}
+
+bool BoatDrawing::mayHaveLabel(const Ship& ship) const
+{
     if (!ship.show || !ship.hasFixes || ship.fixCount <= 0 || !ship.current || !ship.showIcon
         || !placed)
         return false;
@@ -162,7 +184,7 @@ bool BoatDrawing::hasLabel(const Ship& ship) const
     if (!m_viewport.isEmpty()
         && !m_viewport.adjusted(-kIconHalf, -kIconHalf, kIconHalf, kIconHalf).contains(pixelPos))
         return false;
-    return !labelText(ship).isEmpty();
+    return true;
 }
 
 QPen BoatDrawing::boatPen(const QPen& basePen, int width, const QColor& colour)

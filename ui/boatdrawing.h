@@ -110,12 +110,20 @@ private:
         LabelContent shown = LabelContent::NameAndSpeed; // what text says, from the above
         QString state; // its speed, age or finish
         QString text;
+        bool withState = false; // text ends with the state
         QRectF box;
+        bool boxValid = false; // box is text's
         QString named; // the text before the state, with its box and advance
         QRectF namedBox;
         qreal namedAdvance = 0.0;
+        bool namedBoxValid = false;
     };
+    // The label with its box; on the window's thread only, as its font.
     const Label& label(const Ship& ship) const;
+    // The label's text alone, on any thread.
+    void updateLabelText(const Ship& ship) const;
+    // What hasLabel asks before the text.
+    bool mayHaveLabel(const Ship& ship) const;
     mutable Label m_label;
 
     // What decides the pixels of a line besides its fixes.
