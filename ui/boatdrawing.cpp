@@ -325,6 +325,18 @@ TrackLine::Rows BoatDrawing::bandRows(const TrackLine::Target& target) const
     return rows;
 }
 
+int BoatDrawing::bandWork() const
+{
+    // a picture is blended row by row from a strip at hand, a line's pixels are scattered
+    constexpr int kHullWork = 8 * kIconHalf;
+    int work = m_bandHull ? kHullWork : 0;
+    if (m_bandLine) {
+        for (const TrackLine::PixelRun& run : m_line.windowPixels())
+            work += run.count;
+    }
+    return work;
+}
+
 void BoatDrawing::storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
                               const TrackLine::Target& target,
                               const HullPictures& pictures) const

@@ -64,10 +64,10 @@ public:
     // image's rows top .. bottom.
     void storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
                      const TrackLine::Target& target, const HullPictures& pictures) const;
-    // The device row of the boat's pixel, what the bands are balanced by; and the device
-    // rows a Direct boat's picture and kept line lie in, or a few more.
-    int deviceRow(const TrackLine::Target& target) const { return pixelPos.y() + target.shift.y(); }
+    // The device rows a Direct boat's picture and kept line lie in, or a few more; and about
+    // how much work storing them is, in pixels, what the bands are balanced by.
     TrackLine::Rows bandRows(const TrackLine::Target& target) const;
+    int bandWork() const;
 
     // Asks the processor for the drawing's own fields and, once those are at hand, for the
     // line's points and kept pixels, ahead of paint: each boat's first reads otherwise wait on

@@ -322,22 +322,36 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
 void FleetLayer::storeInBands(const DirectImage& image, const TrackLine::Target& target,
                               int begin, int end, int parts)
 {
-    // bands of about as many boats each: a fleet is seldom spread evenly over the rows
+    // Bands of about the same work: a fleet is seldom spread evenly over the rows, and a boat
+    // is read whole by every band its rows meet. The work of band [a, b) is that of the boats
+    // that start above b less that of those that end above a.
     const int rows = image.size.height();
-    m_rows.clear();
+    m_startWork.assign(size_t(rows) + 1, 0);
+    m_endWork.assign(size_t(rows) + 1, 0);
     for (int i = begin; i < end; ++i) {
-        if (m_bands[i] == BoatDrawing::Band::Direct)
-            m_rows.push_back(std::clamp(m_drawings[i]->deviceRow(target), 0, rows));
+        if (m_bands[i] != BoatDrawing::Band::Direct)
+            continue;
+        const TrackLine::Rows& r = m_boatRows[i];
+        if (r.top > r.bottom || r.bottom < 0 || r.top >= rows)
+            continue;
+        const qint64 work = m_drawings[i]->bandWork();
+        m_startWork[size_t(std::max(r.top, 0)) + 1] += work;
+        m_endWork[size_t(std::min(r.bottom, rows - 1)) + 1] += work;
     }
+    for (int row = 0; row < rows; ++row) {
+        m_startWork[size_t(row) + 1] += m_startWork[size_t(row)];
+        m_endWork[size_t(row) + 1] += m_endWork[size_t(row)];
+    }
+    const auto work = [&](int a, int b) { return m_startWork[size_t(b)] - m_endWork[size_t(a)]; };
     std::vector<int> edges { 0 };
     for (int part = 1; part < parts; ++part) {
-        const size_t at = m_rows.size() * size_t(part) / size_t(parts);
-        int edge = rows;
-        if (at < m_rows.size()) {
-            std::nth_element(m_rows.begin(), m_rows.begin() + qsizetype(at), m_rows.end());
-            edge = m_rows[at];
-        }
-        edges.push_back(std::max(edges.back(), edge));
+        const int from = edges.back();
+        // the band takes its share of what the bands below it will have, boats that cross the
+        // edge counted in both
+        int edge = from;
+        while (edge < rows && work(from, edge) * (parts - part) < work(edge, rows))
+            ++edge;
+        edges.push_back(edge);
     }
     edges.push_back(rows);
     workshare::run(parts, [&](int part) {

@@ -96,5 +96,7 @@ private:
     static constexpr int kLeastBoatsForNewView = 8;
     std::vector<BoatDrawing::Band> m_bands; // how each boat is drawn this frame
     std::vector<TrackLine::Rows> m_boatRows; // the device rows each Direct boat is drawn in
-    std::vector<int> m_rows; // scratch: the drawn boats' rows
+    // scratch: the work of the boats whose rows start, and end, above each row
+    std::vector<qint64> m_startWork;
+    std::vector<qint64> m_endWork;
 };
