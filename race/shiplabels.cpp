@@ -57,10 +57,14 @@ private:
     static constexpr int kMostCellsPerAxis = 64;
     int column(double x) const
     {
+        if (m_columns == 1)
+            return 0;
         return std::clamp(int(std::floor((x - m_left) / m_cellWidth)), 0, m_columns - 1);
     }
     int row(double y) const
     {
+        if (m_rows == 1)
+            return 0;
         return std::clamp(int(std::floor((y - m_top) / m_cellHeight)), 0, m_rows - 1);
     }
     size_t cell(int c, int r) const { return size_t(r) * size_t(m_columns) + size_t(c); }
@@ -98,21 +102,9 @@ QVector<bool> keepLabels(const QVector<QRectF>& boxes)
         finite = finite && finiteBox(box);
         extent |= box.normalized();
     }
-    if (!finite || !finiteBox(extent)) {
-        // boxes the grid cannot hold: each against every kept one
-        QVector<QRectF> taken;
-        for (int i = 0; i < boxes.size(); ++i) {
-            const QRectF& box = boxes.at(i);
-            const bool free = std::none_of(taken.cbegin(), taken.cend(),
-                                           [&box](const QRectF& t) { return t.intersects(box); });
-            if (free) {
-                kept[i] = true;
-                taken.append(box);
-            }
-        }
-        return kept;
-    }
-    TakenBoxes taken(extent, int(boxes.size()));
+    // boxes a grid cannot hold go in one cell: each against every kept one
+    const bool grid = finite && finiteBox(extent);
+    TakenBoxes taken(grid ? extent : QRectF(), grid ? int(boxes.size()) : 1);
     for (int i = 0; i < boxes.size(); ++i)
         kept[i] = taken.take(boxes.at(i));
     return kept;
