@@ -163,9 +163,9 @@ ReadResult readFixes(int shipId, int eventId,
 }
 
 FixReaders::FixReaders(int parts)
+    : m_main(sqliteHandle())
 {
-    sqlite3* main = sqliteHandle();
-    const char* file = main ? sqlite3_db_filename(main, "main") : nullptr;
+    const char* file = m_main ? sqlite3_db_filename(m_main, "main") : nullptr;
     if (!file || !*file)
         return; // a store in memory has no second connection
     for (int i = 1; i < parts; ++i) {
@@ -194,7 +194,8 @@ ReadResult FixReaders::readFixes(int part, int shipId, int eventId,
     const
 {
     if (part == 0)
-        return fleetstore::readFixes(shipId, eventId, onFix);
+        return m_main ? readFixesOn(m_main, shipId, eventId, onFix)
+                      : fleetstore::readFixes(shipId, eventId, onFix); // which says why not
     return readFixesOn(m_extra.at(size_t(part - 1)), shipId, eventId, onFix);
 }
 

@@ -54,6 +54,7 @@ public:
         const;
 
 private:
+    sqlite3* m_main = nullptr; // the program's connection
     std::vector<sqlite3*> m_extra;
 };
 

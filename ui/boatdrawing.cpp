@@ -29,6 +29,12 @@ QString finishLabel(double moment)
     return QStringLiteral("im Ziel ") + localTimeText(qint64(moment), QStringLiteral("dd.MM. hh:mm"));
 }
 
+// the boat under the pointer is named whatever the labels show
+LabelContent shownContent(bool hovered, LabelContent content)
+{
+    return hovered ? LabelContent::NameAndSpeed : content;
+}
+
 const QFontMetricsF& labelMetrics()
 {
     static const QFontMetricsF metrics(labelFont());
@@ -107,12 +113,12 @@ void BoatDrawing::updateLabelText(const Ship& ship) const
     const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
         : age.stale                       ? fixAgeText(age.seconds)
                                           : speedText(ship.speed);
-    // the boat under the pointer is named whatever the labels show
-    const LabelContent shown = hovered ? LabelContent::NameAndSpeed : labelContent;
+    const LabelContent shown = shownContent(hovered, labelContent);
     // a label that ends with the state and whose name part stayed is that part and the new
     // state: most steps change the speed only
     const bool stateLast = shown == LabelContent::NameAndSpeed || shown == LabelContent::Speed;
-    if (l.valid && stateLast && l.shown == shown && l.name == ship.name) {
+    if (l.valid && stateLast && shownContent(l.hovered, l.content) == shown
+        && l.name == ship.name) {
         if (state != l.state) {
             l.text = l.named + state;
             l.withState = !state.isEmpty();
@@ -130,7 +136,6 @@ void BoatDrawing::updateLabelText(const Ship& ship) const
         l.boxValid = false;
     }
     l.state = state;
-    l.shown = shown;
     l.valid = true;
     l.stale = age.stale;
     l.hovered = hovered;

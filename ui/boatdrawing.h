@@ -107,7 +107,6 @@ private:
         std::optional<double> finishedAt;
         double speed = 0.0;
         QString name;
-        LabelContent shown = LabelContent::NameAndSpeed; // what text says, from the above
         QString state; // its speed, age or finish
         QString text;
         bool withState = false; // text ends with the state
