@@ -21,4 +21,24 @@ void run(int count, const std::function<void(int part)>& work);
 // each item once; the chunks are taken in order as threads come free.
 void forChunks(int items, int parts, const std::function<void(int begin, int end)>& work);
 
+// A loop in chunks that the helper threads start on at once while the caller goes on with
+// other work: finish() takes the chunks still left on the caller and returns when every item
+// is done. A loop handed out meanwhile, by run or forChunks, finishes it first, as do a second
+// start() and the destructor. The caller leaves the loop's items alone until it is finished.
+// Only one such loop runs at a time, started and finished on one thread.
+class Background {
+public:
+    Background() = default;
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // Without helpers, or with one part, the work is done here and now.
+    void start(int items, int parts, std::function<void(int begin, int end)> work);
+    void finish();
+
+private:
+    bool m_started = false;
+};
+
 } // namespace workshare

@@ -60,6 +60,7 @@ QRectF stateBox(const QString& text)
 void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect& viewport,
                         const QPixmap& strip)
 {
+    m_lineAhead = false;
     if (ship.fixCount <= 0 || !ship.hasFixes || !ship.current)
         return;
     const TrackFix& current = *ship.current;
@@ -83,6 +84,9 @@ void BoatDrawing::place(const Ship& ship, const MapProjection* view, const QRect
             clearLine();
     } else if (ship.showTrack) {
         placeTrack(ship, view, viewport);
+        // as band() takes a line, but for how the painter is left by the boats before
+        m_lineAhead = ship.show && !ship.follow && !ship.completeTrack
+            && ship.displayTrack->color.alpha() == 255;
     }
     // the label's text is made here, where the fleet is placed on all threads; its box is
     // measured on the window's thread, which owns the font
@@ -268,6 +272,7 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
         const int kept = m_older.anchor >= 0 && m_older.key.pathSize == trackPath.size()
             ? int(trackPath.size() - m_older.start)
             : 0;
+        m_keptAhead = 0; // the painter's target may be another
         const bool drawn = !ship.completeTrack && m_pointFixes.size() == trackPath.size()
             ? m_line.paintWindow(painter, trackPath, m_pointFixes,
                                  { m_lineVersion, m_carryPrevious, m_carryFrom })
@@ -308,11 +313,25 @@ BoatDrawing::Band BoatDrawing::band(const Ship& ship, bool& aliased, const QPixm
     return Band::Direct;
 }
 
-bool BoatDrawing::keepLine(const TrackLine::Target& target)
+bool BoatDrawing::keepLine(const TrackLine::Target& target, quint64 placement)
 {
-    return !m_bandLine
-        || m_line.keepWindow(target, trackPath, m_pointFixes,
+    if (!m_bandLine)
+        return true;
+    if (placement != 0 && m_keptAhead == placement)
+        return m_keptAheadOk;
+    m_keptAhead = 0;
+    return m_line.keepWindow(target, trackPath, m_pointFixes,
                              { m_lineVersion, m_carryPrevious, m_carryFrom });
+}
+
+void BoatDrawing::keepAhead(const TrackLine::Target& target, quint64 placement)
+{
+    m_keptAhead = 0;
+    if (!m_lineAhead || m_pointFixes.size() != trackPath.size())
+        return;
+    m_keptAheadOk = m_line.keepWindow(target, trackPath, m_pointFixes,
+                                      { m_lineVersion, m_carryPrevious, m_carryFrom });
+    m_keptAhead = placement;
 }
 
 TrackLine::Rows BoatDrawing::bandRows(const TrackLine::Target& target) const

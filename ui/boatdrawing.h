@@ -58,8 +58,13 @@ public:
     // Whether paint() leaves the painter's antialiasing off: a drawn picture turns it off.
     static bool leavesAliased(const Ship& ship);
     // For a Direct boat: keeps its line's pixels for the target, on any thread. False: the
-    // line needs the stroke, and the boat is drawn by paint() after all.
-    bool keepLine(const TrackLine::Target& target);
+    // line needs the stroke, and the boat is drawn by paint() after all. A line kept ahead
+    // for this target at this placement is taken as it is.
+    bool keepLine(const TrackLine::Target& target, quint64 placement = 0);
+    // Keeps the line's pixels for the target before the frame is drawn, on any thread, where
+    // the boat as placed may be drawn in bands: `placement` names the placement. Reads
+    // nothing of the boat, which the caller may change meanwhile.
+    void keepAhead(const TrackLine::Target& target, quint64 placement);
     // For a Direct boat: sets its picture's and line's pixels that lie in the band, the
     // image's rows top .. bottom.
     void storeInBand(const Ship& ship, const DirectImage& band, int top, int bottom,
@@ -89,6 +94,11 @@ private:
 
     bool m_bandHull = false; // a Direct boat's picture is blended, its line kept
     bool m_bandLine = false;
+    // a line the placement leaves that bands may draw, and the placement it was kept ahead
+    // for, with what keeping it gave; 0: not kept ahead, or kept since for another target
+    bool m_lineAhead = false;
+    quint64 m_keptAhead = 0;
+    bool m_keptAheadOk = false;
     HullPictureKey m_iconKey; // the boat's picture as last placed
     QColor m_iconColour;
     bool m_hasIconKey = false;

@@ -31,6 +31,7 @@ FleetLayer::FleetLayer()
 
 FleetLayer::~FleetLayer()
 {
+    m_keepingAhead.finish();
     QObject::disconnect(m_cleared);
     QObject::disconnect(m_destroyed);
 }
@@ -52,6 +53,7 @@ void FleetLayer::setRegatta(const Regatta* race)
 
 void FleetLayer::clear()
 {
+    m_keepingAhead.finish();
     m_ships.clear();
     m_drawings.clear();
     m_pictures.clear();
@@ -92,6 +94,7 @@ void FleetLayer::sync()
 
 void FleetLayer::place(const MapProjection* view, const QRect& viewport)
 {
+    m_keepingAhead.finish();
     sync();
     // each boat is placed from its own data into its own drawing, so the fleet goes in parts
     const int n = int(m_ships.size());
@@ -110,6 +113,15 @@ void FleetLayer::place(const MapProjection* view, const QRect& viewport)
             m_drawings[i]->place(*m_ships.at(i), view, viewport, m_strip);
         }
     });
+    ++m_placement;
+    const int keepParts = partsFor(n);
+    if (m_hasLastTarget && keepParts > 1) {
+        m_keepingAhead.start(n, keepParts, [this, target = m_lastTarget,
+                                            placement = m_placement](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                m_drawings[size_t(i)]->keepAhead(target, placement);
+        });
+    }
     const QRectF bounds(viewport);
     if (bounds != m_bounds) {
         prepareGeometryChange();
@@ -197,6 +209,7 @@ Ship* FleetLayer::hovered() const
 
 const BoatDrawing* FleetLayer::drawing(const Ship* ship) const
 {
+    m_keepingAhead.finish(); // its line as kept
     const qsizetype i = m_ships.indexOf(const_cast<Ship*>(ship));
     return i >= 0 ? m_drawings[i].get() : nullptr;
 }
@@ -226,6 +239,7 @@ int FleetLayer::partsFor(int boats) const
 
 void FleetLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    m_keepingAhead.finish();
     // every boat starts from the painter as the scene hands it over, as an item of its own would
     const QPen pen = painter->pen();
     const int parts = partsFor(int(m_ships.size()));
@@ -271,6 +285,12 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
     painter->setRenderHint(QPainter::Antialiasing, antialiased);
     if (!lines)
         return false;
+    // lines kept ahead at this placement count where they were kept for this target
+    const bool sameTarget = m_hasLastTarget && target.shift == m_lastTarget.shift
+        && target.size == m_lastTarget.size && target.caps == m_lastTarget.caps;
+    const quint64 ahead = sameTarget ? m_placement : 0;
+    m_lastTarget = target;
+    m_hasLastTarget = true;
 
     const int n = int(m_ships.size());
     m_bands.resize(size_t(n));
@@ -283,15 +303,17 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
         painted += band == BoatDrawing::Band::Painter ? 1 : 0;
     }
     // each boat the painter draws parts the bands; many are drawn faster in order
-    if (painted > kMostPaintedBoats)
+    if (painted > kMostPaintedBoats) {
+        m_hasLastTarget = false; // nothing to keep ahead for a frame drawn in order
         return false;
+    }
 
     m_boatRows.resize(size_t(n));
     workshare::forChunks(n, parts, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             if (m_bands[i] != BoatDrawing::Band::Direct)
                 continue;
-            if (m_drawings[i]->keepLine(target))
+            if (m_drawings[i]->keepLine(target, ahead))
                 m_boatRows[i] = m_drawings[i]->bandRows(target);
             else
                 m_bands[i] = BoatDrawing::Band::Painter;

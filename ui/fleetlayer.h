@@ -1,6 +1,7 @@
 #pragma once
 
 #include "race/shiplabels.h"
+#include "race/workshare.h"
 #include "ui/boatdrawing.h"
 #include "ui/hullpictures.h"
 
@@ -94,6 +95,13 @@ private:
     };
     PlacedView m_placedView;
     static constexpr int kLeastBoatsForNewView = 8;
+    // The lines are kept ahead for the target of the last frame drawn in bands, by the
+    // helpers while the window's thread lays out the labels and draws the map beneath the
+    // fleet: the next frame almost always goes to the same.
+    mutable workshare::Background m_keepingAhead;
+    TrackLine::Target m_lastTarget;
+    bool m_hasLastTarget = false;
+    quint64 m_placement = 0; // counts placements; a line kept ahead names its own
     std::vector<BoatDrawing::Band> m_bands; // how each boat is drawn this frame
     std::vector<TrackLine::Rows> m_boatRows; // the device rows each Direct boat is drawn in
     // scratch: the work of the boats whose rows start, and end, above each row

@@ -12,6 +12,8 @@ private slots:
     void everyItemOnce();
     void loopsFollowEachOther();
     void loopInsideALoop();
+    void backgroundLoopIsDoneWhenNeeded_data();
+    void backgroundLoopIsDoneWhenNeeded();
 };
 
 void TestWorkshare::everyItemOnce_data()
@@ -72,6 +74,55 @@ void TestWorkshare::loopInsideALoop()
         workshare::forChunks((end - begin) * 10, 2, [&](int b, int e) { items += e - b; });
     });
     QCOMPARE(items.load(), 640);
+}
+
+void TestWorkshare::backgroundLoopIsDoneWhenNeeded_data()
+{
+    // what ends the background loop before the caller reads its items
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("finish") << "finish" << 2;
+    QTest::newRow("a loop handed out meanwhile") << "loop" << 2;
+    QTest::newRow("a second background loop") << "start" << 3;
+    QTest::newRow("its end") << "destroyed" << 2;
+    QTest::newRow("one part: at once") << "none" << 1;
+}
+
+void TestWorkshare::backgroundLoopIsDoneWhenNeeded()
+{
+    QFETCH(QString, end);
+    QFETCH(int, parts);
+    constexpr int kItems = 3000;
+    std::vector<std::atomic<int>> seen(kItems);
+    std::atomic<int> after { 0 }; // items the following loop saw before the background's
+    {
+        workshare::Background background;
+        for (int round = 0; round < 50; ++round) {
+            background.start(kItems, parts, [&](int begin, int stop) {
+                for (int i = begin; i < stop; ++i)
+                    ++seen[size_t(i)];
+            });
+            if (end == QLatin1String("finish")) {
+                background.finish();
+            } else if (end == QLatin1String("loop")) {
+                workshare::forChunks(kItems, 2, [&](int begin, int stop) {
+                    for (int i = begin; i < stop; ++i)
+                        after += seen[size_t(i)].load() != round + 1 ? 1 : 0;
+                });
+            } else if (end == QLatin1String("destroyed")) {
+                break;
+            }
+            // a second start() finishes the first: the next round checks it
+            if (end != QLatin1String("start")) {
+                for (int i = 0; i < kItems; ++i)
+                    QCOMPARE(seen[size_t(i)].load(), round + 1);
+            }
+        }
+    }
+    QCOMPARE(after.load(), 0);
+    const int rounds = end == QLatin1String("destroyed") ? 1 : 50;
+    for (int i = 0; i < kItems; ++i)
+        QCOMPARE(seen[size_t(i)].load(), rounds);
 }
 
 QTEST_GUILESS_MAIN(TestWorkshare)

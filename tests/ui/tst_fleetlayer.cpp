@@ -324,9 +324,16 @@ void TestFleetLayer::drawsTheSameInBands_data()
     QTest::addColumn<int>("parts");
     QTest::addColumn<bool>("exposedOnly"); // the painter paints only part of the image
     QTest::addColumn<bool>("antialiased"); // as the painter comes to the layer
-    QTest::newRow("two bands") << 2 << false << false;
-    QTest::newRow("three bands, part exposed") << 3 << true << false;
-    QTest::newRow("four bands, antialiased painter") << 4 << false << true;
+    // the lines kept ahead for the last frame's device must not stand for another's, nor
+    // for a placement they were not kept for
+    QTest::addColumn<bool>("moved"); // every other placement also drawn shifted on the device
+    QTest::addColumn<bool>("placedTwice"); // placed again before some frames are drawn
+    QTest::newRow("two bands") << 2 << false << false << false << false;
+    QTest::newRow("three bands, part exposed") << 3 << true << false << false << false;
+    QTest::newRow("four bands, antialiased painter") << 4 << false << true << false << false;
+    QTest::newRow("two bands, drawn shifted too") << 2 << false << false << true
+                                                         << false;
+    QTest::newRow("two bands, placed twice") << 2 << false << false << false << true;
 }
 
 void TestFleetLayer::drawsTheSameInBands()
@@ -337,6 +344,8 @@ void TestFleetLayer::drawsTheSameInBands()
     QFETCH(int, parts);
     QFETCH(bool, exposedOnly);
     QFETCH(bool, antialiased);
+    QFETCH(bool, moved);
+    QFETCH(bool, placedTwice);
     Fleet inOrder;
     Fleet inBands; // the current directory, where both read the strip
     QDir().mkpath(QStringLiteral("sprites"));
@@ -372,29 +381,43 @@ void TestFleetLayer::drawsTheSameInBands()
     }
     for (int step = 0; step < 12; ++step) {
         const int t = 1000 + 30 + 170 * step;
-        QImage drawn[2];
+        QImage drawn[4];
         for (int k = 0; k < 2; ++k) {
             Fleet& f = k == 0 ? inOrder : inBands;
-            for (int i = 0; i < f.race->ships().size(); ++i) {
-                Ship* ship = f.at(i);
-                ship->current = ship->positionAt(t);
-                ship->replayTime = t;
-                ship->showIcon = i % 17 != 0 && i != 2;
-                ship->showTrack = true;
-                ship->fixAge.stale = i == 3 || (i == 21 && step % 2 == 1);
-            }
-            f.place();
-            drawn[k] = QImage(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
-            drawn[k].fill(Qt::white);
-            QPainter painter(&drawn[k]);
-            if (exposedOnly) {
-                painter.paintEngine()->setSystemClip(
-                    QRegion(QRect(0, 0, 800, 250)) + QRegion(QRect(100, 300, 500, 200)));
-            }
-            painter.setRenderHint(QPainter::Antialiasing, antialiased);
-            f.layer.paint(&painter, nullptr, nullptr);
+            const auto placeAt = [&f, step](int at) {
+                for (int i = 0; i < f.race->ships().size(); ++i) {
+                    Ship* ship = f.at(i);
+                    ship->current = ship->positionAt(at);
+                    ship->replayTime = at;
+                    ship->showIcon = i % 17 != 0 && i != 2;
+                    ship->showTrack = true;
+                    ship->fixAge.stale = i == 3 || (i == 21 && step % 2 == 1);
+                }
+                f.place();
+            };
+            if (placedTwice && step % 3 == 1)
+                placeAt(t - 400);
+            placeAt(t);
+            const auto draw = [&](QImage& image, bool shifted) {
+                image = QImage(kViewport.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                if (exposedOnly) {
+                    painter.paintEngine()->setSystemClip(
+                        QRegion(QRect(0, 0, 800, 250)) + QRegion(QRect(100, 300, 500, 200)));
+                }
+                painter.setRenderHint(QPainter::Antialiasing, antialiased);
+                if (shifted)
+                    painter.translate(7, -5);
+                f.layer.paint(&painter, nullptr, nullptr);
+            };
+            // shifted, then as before: the same placement drawn to two devices in turn
+            if (moved && step % 2 == 1)
+                draw(drawn[2 + k], true);
+            draw(drawn[k], false);
         }
         QVERIFY2(drawn[0] == drawn[1], qPrintable(QStringLiteral("step %1").arg(step)));
+        QVERIFY2(drawn[2] == drawn[3], qPrintable(QStringLiteral("step %1 shifted").arg(step)));
     }
 }
 
