@@ -55,7 +55,6 @@ public:
     }
 
     int helpers() const { return int(m_threads.size()); }
-    const void* background() const { return m_background.load(std::memory_order_relaxed); }
 
     void run(int count, const std::function<void(int)>& work)
     {
@@ -81,6 +80,8 @@ public:
     // The helpers take chunks of work(begin, end) until none is left; the caller goes on.
     void start(const void* owner, int items, int chunk, std::function<void(int, int)> work)
     {
+        // the caller's background loop before, as for any loop
+        finish(m_background.load(std::memory_order_relaxed), std::this_thread::get_id());
         m_running.lock(); // held until finish: one loop at a time
         m_chunkWork = std::move(work);
         m_items = items;
@@ -242,8 +243,6 @@ void Background::start(int items, int parts, std::function<void(int begin, int e
         work(0, items);
         return;
     }
-    // a loop of the caller's own that a helper's part would wait on is finished first
-    crew().finish(crew().background(), std::this_thread::get_id());
     crew().start(this, items, chunkFor(items, parts), std::move(work));
     m_started = true;
 }

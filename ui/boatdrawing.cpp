@@ -274,8 +274,7 @@ void BoatDrawing::paint(const Ship& ship, QPainter* painter, const QPen& basePen
             : 0;
         m_keptAhead = 0; // the painter's target may be another
         const bool drawn = !ship.completeTrack && m_pointFixes.size() == trackPath.size()
-            ? m_line.paintWindow(painter, trackPath, m_pointFixes,
-                                 { m_lineVersion, m_carryPrevious, m_carryFrom })
+            ? m_line.paintWindow(painter, trackPath, m_pointFixes, lineCarry())
             : m_line.paint(painter, trackPath, m_lineVersion, kept);
         if (!drawn) {
             QPainterPath path;
@@ -320,8 +319,7 @@ bool BoatDrawing::keepLine(const TrackLine::Target& target, quint64 placement)
     if (placement != 0 && m_keptAhead == placement)
         return m_keptAheadOk;
     m_keptAhead = 0;
-    return m_line.keepWindow(target, trackPath, m_pointFixes,
-                             { m_lineVersion, m_carryPrevious, m_carryFrom });
+    return m_line.keepWindow(target, trackPath, m_pointFixes, lineCarry());
 }
 
 void BoatDrawing::keepAhead(const TrackLine::Target& target, quint64 placement)
@@ -329,8 +327,7 @@ void BoatDrawing::keepAhead(const TrackLine::Target& target, quint64 placement)
     m_keptAhead = 0;
     if (!m_lineAhead || m_pointFixes.size() != trackPath.size())
         return;
-    m_keptAheadOk = m_line.keepWindow(target, trackPath, m_pointFixes,
-                                      { m_lineVersion, m_carryPrevious, m_carryFrom });
+    m_keptAheadOk = m_line.keepWindow(target, trackPath, m_pointFixes, lineCarry());
     m_keptAhead = placement;
 }
 

@@ -91,6 +91,8 @@ private:
     void placeTrack(const Ship& ship, const MapProjection* view, const QRect& viewport);
     void joinTails(int joinAt, int lowest);
     void clearLine();
+    // What the line drawn last tells the line of trackPath.
+    LineCarry lineCarry() const { return { m_lineVersion, m_carryPrevious, m_carryFrom }; }
 
     bool m_bandHull = false; // a Direct boat's picture is blended, its line kept
     bool m_bandLine = false;
