@@ -38,14 +38,41 @@ std::vector<Mark>& freshMarks()
 // frames after which a kept window's rows are found exactly again
 constexpr int kExactRowsEvery = 16;
 
-TrackLine::Rows rowsOf(const QPoint* points, int count)
+// The fresh pixels as offsets into the target's device, index for index.
+std::vector<quint32>& packedPixels()
 {
-    TrackLine::Rows rows;
-    for (int i = 0; i < count; ++i) {
-        rows.top = std::min(rows.top, points[i].y());
-        rows.bottom = std::max(rows.bottom, points[i].y());
+    thread_local std::vector<quint32> packed;
+    return packed;
+}
+
+const std::vector<quint32>& pack(const std::vector<QPoint>& fresh,
+                                 const TrackLine::Target& target)
+{
+    std::vector<quint32>& packed = packedPixels();
+    packed.resize(fresh.size());
+    const int width = target.size.width();
+    const int dx = target.shift.x();
+    const int dy = target.shift.y();
+    // the stroke leaves out every pixel off the device
+    for (size_t i = 0; i < fresh.size(); ++i)
+        packed[i] = quint32((fresh[i].y() + dy) * width + fresh[i].x() + dx);
+    return packed;
+}
+
+// The rows, in the painter's terms, of pixels kept for the target: the first and the last
+// offset lie in them.
+TrackLine::Rows rowsOf(const quint32* pixels, int count, const TrackLine::Target& target)
+{
+    if (count <= 0)
+        return {};
+    quint32 low = pixels[0];
+    quint32 high = pixels[0];
+    for (int i = 1; i < count; ++i) {
+        low = std::min(low, pixels[i]);
+        high = std::max(high, pixels[i]);
     }
-    return rows;
+    const quint32 width = quint32(target.size.width());
+    return { int(low / width) - target.shift.y(), int(high / width) - target.shift.y() };
 }
 
 // lines made one after the other find their rows exactly on different frames
@@ -69,11 +96,6 @@ int segmentCaps(bool caps, int j, int last)
     if (caps && j == last)
         out |= Hairline::CapEnd;
     return out;
-}
-
-bool byRowAndColumn(QPoint a, QPoint b)
-{
-    return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
 }
 
 } // namespace
@@ -128,47 +150,72 @@ void TrackLine::plot(QPainter* painter, const Target& target,
         // one call: each sets up the engine's point drawing anew
         static std::vector<QPoint> joined;
         joined.clear();
-        for (const PixelRun& run : runs)
-            joined.insert(joined.end(), run.points, run.points + run.count);
+        const quint32 width = quint32(target.size.width());
+        for (const PixelRun& run : runs) {
+            for (int i = 0; i < run.count; ++i) {
+                const quint32 at = run.offsets[i];
+                joined.emplace_back(int(at % width) - target.shift.x(),
+                                    int(at / width) - target.shift.y());
+            }
+        }
         if (!joined.empty())
             painter->drawPoints(joined.data(), int(joined.size()));
         return;
     }
-    store(image, target.shift, painter->pen().color().rgb(), runs.begin(), int(runs.size()));
+    store(image, target.size.width(), painter->pen().color().rgb(), runs.begin(),
+          int(runs.size()));
 }
 
-void TrackLine::store(const DirectImage& image, QPoint shift, QRgb colour, const PixelRun* runs,
+void TrackLine::store(const DirectImage& image, int width, QRgb colour, const PixelRun* runs,
                       int count)
 {
     // an opaque pen colour over any of these formats is the colour with full alpha
     colour |= 0xff000000u;
-    uchar* bits = image.bits;
-    const qsizetype stride = image.stride;
-    const int dx = shift.x();
-    const int dy = shift.y();
+    const auto& rects = image.rects;
+    if (rects.isEmpty() || width <= 0)
+        return;
+    const QRect first = rects.first();
     const auto setWhere = [&](auto exposed) {
         for (int k = 0; k < count; ++k) {
             const PixelRun& run = runs[k];
-            for (int i = 0; i < run.count; ++i) {
-                const int x = run.points[i].x() + dx;
-                const int y = run.points[i].y() + dy;
-                if (exposed(x, y))
-                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-            }
+            for (int i = 0; i < run.count; ++i)
+                exposed(run.offsets[i]);
         }
     };
-    const auto inside = [](const QRect& r, int x, int y) {
-        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    if (rects.size() == 1 && image.size.width() == width && image.stride == qsizetype(width) * 4
+        && first.left() == 0 && first.right() == width - 1) {
+        // the usual case, whole rows of the image: one compare a pixel
+        auto* pixels = reinterpret_cast<QRgb*>(image.bits);
+        const quint32 begin = quint32(first.top()) * quint32(width);
+        const quint32 span = quint32(first.height()) * quint32(width);
+        setWhere([&](quint32 at) {
+            if (at - begin < span)
+                pixels[at] = colour;
+        });
+        return;
+    }
+    // A widget's part of its window: the row and column of each pixel, the row found by a
+    // multiplication. (at + 0.5) / width lies at least 0.5 / width off a whole number, far
+    // more than the product's rounding for offsets and widths the device limit allows.
+    const double inverse = 1.0 / width;
+    const auto set = [&](int x, int y) {
+        reinterpret_cast<QRgb*>(image.bits + y * image.stride)[x] = colour;
     };
-    const auto& rects = image.rects;
     if (rects.size() == 1) {
-        // the usual case, one exposed rectangle, in a loop of its own
-        const QRect r = rects.first();
-        setWhere([&](int x, int y) { return inside(r, x, y); });
-    } else if (!rects.isEmpty()) {
-        setWhere([&](int x, int y) {
-            return std::any_of(rects.cbegin(), rects.cend(),
-                               [&](const QRect& rect) { return inside(rect, x, y); });
+        setWhere([&](quint32 at) {
+            const int y = int((double(at) + 0.5) * inverse);
+            const int x = int(at) - y * width;
+            if (first.contains(x, y))
+                set(x, y);
+        });
+    } else {
+        setWhere([&](quint32 at) {
+            const int y = int((double(at) + 0.5) * inverse);
+            const int x = int(at) - y * width;
+            // the rectangles lie in the image
+            if (std::any_of(rects.cbegin(), rects.cend(),
+                            [&](const QRect& r) { return r.contains(x, y); }))
+                set(x, y);
         });
     }
 }
@@ -222,10 +269,11 @@ bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
                      segmentCaps(caps, j, segments - 1), state, fresh);
     }
 
+    const std::vector<quint32>& packed = pack(fresh, target);
     plot(painter, target,
-         { { fresh.data(), int(fresh.size()) },
-           { m_base.constData(), reuse >= 0 ? int(m_base.size()) : 0 },
-           { m_recent.constData(), reuse >= 0 ? m_checkpoints.at(reuse).recentEnd : 0 } });
+         { { packed.data(), int(packed.size()) },
+           { m_base.data(), reuse >= 0 ? int(m_base.size()) : 0 },
+           { m_recent.data(), reuse >= 0 ? m_checkpoints.at(reuse).recentEnd : 0 } });
 
     if (kept == 0) {
         clear();
@@ -243,8 +291,8 @@ bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
         const int baseSegments = kept - std::min(kept, kRecentSegments);
         if (baseSegments > 0) {
             const int newestBase = segments - baseSegments; // j
-            m_base = QVector<QPoint>(fresh.cbegin() + marks[newestBase].pixelStart, fresh.cend());
-            std::sort(m_base.begin(), m_base.end(), byRowAndColumn);
+            m_base.assign(packed.cbegin() + marks[newestBase].pixelStart, packed.cend());
+            std::sort(m_base.begin(), m_base.end());
             m_base.erase(std::unique(m_base.begin(), m_base.end()), m_base.end());
             m_checkpoints.append({ baseSegments - 1, 0, marks[newestBase].state });
             m_hasBase = true;
@@ -269,14 +317,12 @@ bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
 // stroked this frame) to the recent ones, oldest first, each with its checkpoint.
 void TrackLine::keepFresh(int first, int last, int segments)
 {
-    const std::vector<QPoint>& fresh = freshPixels();
+    const std::vector<quint32>& fresh = packedPixels();
     const std::vector<Mark>& marks = freshMarks();
     for (int j = last; j >= first; --j) {
         const int begin = marks[j].pixelStart;
         const int end = j + 1 < int(marks.size()) ? marks[j + 1].pixelStart : int(fresh.size());
-        const qsizetype at = m_recent.size();
-        m_recent.resize(at + (end - begin));
-        std::copy(fresh.cbegin() + begin, fresh.cbegin() + end, m_recent.begin() + at);
+        m_recent.insert(m_recent.end(), fresh.cbegin() + begin, fresh.cbegin() + end);
         m_checkpoints.append({ segments - 1 - j, int(m_recent.size()), marks[j].state });
     }
 }
@@ -291,16 +337,16 @@ void TrackLine::settle()
     const int last = (m_hasBase ? 1 : 0) + recentCount - kRecentSegments - 1;
     const int moved = m_checkpoints.at(last).recentEnd;
 
-    QVector<QPoint> add(m_recent.cbegin(), m_recent.cbegin() + moved);
-    std::sort(add.begin(), add.end(), byRowAndColumn);
-    QVector<QPoint> merged;
+    Pixels add(m_recent.cbegin(), m_recent.cbegin() + moved);
+    std::sort(add.begin(), add.end());
+    Pixels merged;
     merged.reserve(m_base.size() + add.size());
     std::merge(m_base.cbegin(), m_base.cend(), add.cbegin(), add.cend(),
-               std::back_inserter(merged), byRowAndColumn);
+               std::back_inserter(merged));
     merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
     m_base.swap(merged);
 
-    m_recent.remove(0, moved);
+    m_recent.erase(m_recent.begin(), m_recent.begin() + moved);
     m_checkpoints.remove(0, last);
     for (Checkpoint& c : m_checkpoints)
         c.recentEnd -= moved;
@@ -327,6 +373,20 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
     const std::array<PixelRun, 3> runs = windowPixels();
     plot(painter, target, { runs[0], runs[1], runs[2] });
     return true;
+}
+
+void TrackLine::storeWindow(const DirectImage& image, QRgb colour) const
+{
+    const std::array<PixelRun, 3> runs = windowPixels();
+    store(image, m_windowTarget.size.width(), colour, runs.data(), int(runs.size()));
+}
+
+int TrackLine::windowPixelCount() const
+{
+    int count = 0;
+    for (const PixelRun& run : windowPixels())
+        count += run.count;
+    return count;
 }
 
 std::array<TrackLine::PixelRun, 3> TrackLine::windowPixels() const
@@ -421,7 +481,12 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
                                      path.at(last + 1), 0, state, state };
             line.segment(path.at(last) + shift, path.at(last + 1) + shift, capsOf(last),
                          state, fresh);
-            m_lastPixels.assign(fresh.cbegin() + headPixels, fresh.cend());
+        }
+    }
+    const std::vector<quint32>& packed = pack(fresh, target);
+    if (keptTop >= 0) {
+        if (!lastKept) {
+            m_lastPixels.assign(packed.cbegin() + headPixels, packed.cend());
             m_hasLast = true;
         }
     } else {
@@ -429,14 +494,14 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         const int begin = marks[last].pixelStart;
         m_last = WindowSegment { fixes.at(last), fixes.at(last + 1), path.at(last),
                                  path.at(last + 1), 0, marks[last].state, state };
-        m_lastPixels.assign(fresh.cbegin() + begin, fresh.cbegin() + headPixels);
+        m_lastPixels.assign(packed.cbegin() + begin, packed.cbegin() + headPixels);
         m_hasLast = true;
     }
 
     // the boat's segment is never kept: its pixels are drawn from a copy
     if (last >= 1) {
         const int headEnd = marks.size() > 1 ? marks[1].pixelStart : headPixels;
-        m_headPixels.assign(fresh.cbegin(), fresh.cbegin() + headEnd);
+        m_headPixels.assign(packed.cbegin(), packed.cbegin() + headEnd);
     } else {
         m_headPixels.clear();
     }
@@ -457,8 +522,8 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         const bool inHead = j + 1 < first;
         const int begin = marks[j].pixelStart;
         const int end = inHead ? marks[j + 1].pixelStart : headPixels;
-        m_windowPixels.insert(m_windowPixels.end(), fresh.cbegin() + begin,
-                              fresh.cbegin() + end);
+        m_windowPixels.insert(m_windowPixels.end(), packed.cbegin() + begin,
+                              packed.cbegin() + end);
         m_window.push_back({ fixes.at(j), fixes.at(j + 1), path.at(j), path.at(j + 1),
                              int(m_windowPixels.size()), marks[j].state,
                              inHead ? marks[j + 1].state : m_window[keptTop].state });
@@ -478,15 +543,16 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
     m_windowStart = windowStart;
     if (windowAnew || ++m_windowRowsAge >= kExactRowsEvery) {
         m_windowRows = rowsOf(m_windowPixels.data() + windowStart,
-                              int(m_windowPixels.size()) - windowStart);
+                              int(m_windowPixels.size()) - windowStart, target);
         m_windowRowsAge = 0;
     } else {
         const size_t from = std::max(keptPixels, size_t(windowStart));
-        m_windowRows.add(rowsOf(m_windowPixels.data() + from, int(m_windowPixels.size() - from)));
+        m_windowRows.add(
+            rowsOf(m_windowPixels.data() + from, int(m_windowPixels.size() - from), target));
     }
     m_rows = m_windowRows;
-    m_rows.add(rowsOf(m_headPixels.data(), int(m_headPixels.size())));
-    m_rows.add(rowsOf(m_lastPixels.data(), int(m_lastPixels.size())));
+    m_rows.add(rowsOf(m_headPixels.data(), int(m_headPixels.size()), target));
+    m_rows.add(rowsOf(m_lastPixels.data(), int(m_lastPixels.size()), target));
     // drawn are the boat's segment, the window (segments 1 .. last - 1) and the last
     m_windowDrawn = true;
     m_drawnSerial = carry.serial;

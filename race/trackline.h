@@ -54,16 +54,16 @@ public:
                      const LineCarry& carry = LineCarry());
 
     // paintWindow's work without the drawing, for a target found beforehand: afterwards
-    // windowPixels() are what it draws. Lines of different boats may be kept on different
+    // storeWindow() sets what it draws. Lines of different boats may be kept on different
     // threads at once.
     bool keepWindow(const Target& target, const QPolygon& path, const QVector<int>& fixes,
                     const LineCarry& carry = LineCarry());
-    struct PixelRun {
-        const QPoint* points;
-        int count;
-    };
-    // The pixels of the line last kept, in the painter's terms, until the next call.
-    std::array<PixelRun, 3> windowPixels() const;
+    // Sets the pixels of the line last kept that lie in the image's rectangles to the opaque
+    // colour, as drawPoints does with the painter's pen. The image is the device of the
+    // target the line was kept for.
+    void storeWindow(const DirectImage& image, QRgb colour) const;
+    // How many pixels storeWindow() reads.
+    int windowPixelCount() const;
     // Rows of the painter's terms: top .. bottom, none where top > bottom.
     struct Rows {
         int top = INT_MAX;
@@ -78,11 +78,6 @@ public:
     // The rows the pixels of the line last kept lie in, or a few more.
     Rows windowRows() const { return m_windowDrawn ? m_rows : Rows(); }
 
-    // Sets the pixels of the runs that lie in the image's rectangles, shifted into the device,
-    // to the opaque colour: what drawPoints does with the painter's pen.
-    static void store(const DirectImage& image, QPoint shift, QRgb colour, const PixelRun* runs,
-                      int count);
-
     void clear();
 
     // Asks the processor for what the next paintWindow reads first: the kept segments' newest
@@ -90,6 +85,19 @@ public:
     void prefetch() const;
 
 private:
+    // Kept pixels are offsets into the device, row after row (y * width + x): half the bytes
+    // of a point to read at every frame, and one compare tells whether a pixel lies in a band
+    // of whole rows.
+    using Pixels = std::vector<quint32>;
+    struct PixelRun {
+        const quint32* offsets;
+        int count;
+    };
+    std::array<PixelRun, 3> windowPixels() const;
+    // Sets the pixels of the runs, offsets into a device `width` pixels wide, that lie in the
+    // image's rectangles to the opaque colour.
+    static void store(const DirectImage& image, int width, QRgb colour, const PixelRun* runs,
+                      int count);
     // Sets the pixels of the runs as drawPoints would with the painter's pen.
     static void plot(QPainter* painter, const Target& target,
                      std::initializer_list<PixelRun> runs);
@@ -129,21 +137,21 @@ private:
     QPoint m_oldest;
     // The older kept segments' pixels once each, by row and column, which the engine fills
     // fastest; the newer ones as stroked, oldest segment first, each with its checkpoint.
-    QVector<QPoint> m_base;
-    QVector<QPoint> m_recent;
+    Pixels m_base;
+    Pixels m_recent;
     QVector<Checkpoint> m_checkpoints; // ascending; with a base, the first marks its end
     bool m_hasBase = false;
 
     // the windowed line's kept segments, oldest first from m_windowBegin on, and its last
     Target m_windowTarget;
     std::vector<WindowSegment> m_window;
-    std::vector<QPoint> m_windowPixels;
+    Pixels m_windowPixels;
     int m_windowBegin = 0;
     WindowSegment m_last {};
     quint64 m_drawnSerial = 0; // the carry serial of the windowed line drawn last
-    std::vector<QPoint> m_lastPixels;
+    Pixels m_lastPixels;
     bool m_hasLast = false;
-    std::vector<QPoint> m_headPixels; // the boat's segment as last kept
+    Pixels m_headPixels; // the boat's segment as last kept
     bool m_windowDrawn = false; // windowPixels() hold the line last kept
     Rows m_rows; // of windowPixels()
     int m_windowStart = 0; // where the window's pixels begin, once kept

@@ -351,10 +351,8 @@ int BoatDrawing::bandWork() const
     // a picture is blended row by row from a strip at hand, a line's pixels are scattered
     constexpr int kHullWork = 8 * kIconHalf;
     int work = m_bandHull ? kHullWork : 0;
-    if (m_bandLine) {
-        for (const TrackLine::PixelRun& run : m_line.windowPixels())
-            work += run.count;
-    }
+    if (m_bandLine)
+        work += m_line.windowPixelCount();
     return work;
 }
 
@@ -367,9 +365,6 @@ void BoatDrawing::storeInBand(const Ship& ship, const DirectImage& band, int top
     if (m_bandHull && corner.y() <= bottom && corner.y() + 2 * kIconHalf > top)
         pictures.blendInto(band, corner, m_iconKey);
     if (m_bandLine
-        && m_line.windowRows().meet(top - target.shift.y(), bottom - target.shift.y())) {
-        const std::array<TrackLine::PixelRun, 3> runs = m_line.windowPixels();
-        TrackLine::store(band, target.shift, ship.displayTrack->color.rgb(), runs.data(),
-                         int(runs.size()));
-    }
+        && m_line.windowRows().meet(top - target.shift.y(), bottom - target.shift.y()))
+        m_line.storeWindow(band, ship.displayTrack->color.rgb());
 }

@@ -144,6 +144,9 @@ void TestHairline::matchesTheStroke_data()
     QTest::newRow("exposed region and a clipped painter")
         << 6 << 4 << QPoint() << int(Qt::SquareCap) << QRect(50, 20, 200, 100) << premultiplied
         << QRegion(0, 0, 160, 200).united(QRegion(200, 50, 60, 60));
+    QTest::newRow("a widget's part of its window")
+        << 6 << 4 << QPoint(31, 17) << int(Qt::SquareCap) << QRect() << int(QImage::Format_RGB32)
+        << QRegion(31, 17, 170, 150);
     QTest::newRow("16-bit device") << 5 << 3 << QPoint() << int(Qt::SquareCap) << QRect()
                                    << int(QImage::Format_RGB16) << QRegion(20, 20, 200, 100);
 }
@@ -210,6 +213,9 @@ void TestHairline::windowFollowsTheBoat_data()
     QTest::newRow("window surface, part exposed")
         << 3 << 2 << int(Qt::SquareCap) << int(QImage::Format_RGB32)
         << QRegion(0, 0, 200, 120).united(QRegion(60, 150, 200, 40)) << false;
+    QTest::newRow("a widget's part of its window")
+        << 3 << 2 << int(Qt::SquareCap) << int(QImage::Format_RGB32) << QRegion(40, 25, 150, 160)
+        << false;
     // the caller vouches for the points it kept; now and then a line is placed but not drawn
     QTest::newRow("pixel steps, carried") << 1 << 0 << int(Qt::SquareCap) << premultiplied
                                           << QRegion() << true;
