@@ -108,10 +108,13 @@ void BoatDrawing::updateLabelText(const Ship& ship) const
     // the text changes when the boat passes a fix, far less often than it is asked for
     Label& l = m_label;
     const FixAge& age = ship.fixAge;
+    // the kept name shares the boat's string until the boat is renamed: no read of the text
+    const bool sameName = (l.name.constData() == ship.name.constData()
+                           && l.name.size() == ship.name.size())
+        || l.name == ship.name;
     const bool same = l.valid && l.stale == age.stale && l.hovered == hovered
         && l.content == labelContent && l.finishedAt == ship.finishedAt
-        && (age.stale ? l.seconds == age.seconds : l.speed == ship.speed)
-        && l.name == ship.name;
+        && (age.stale ? l.seconds == age.seconds : l.speed == ship.speed) && sameName;
     if (same)
         return;
     const QString state = ship.finishedAt ? finishLabel(*ship.finishedAt)
@@ -121,8 +124,7 @@ void BoatDrawing::updateLabelText(const Ship& ship) const
     // a label that ends with the state and whose name part stayed is that part and the new
     // state: most steps change the speed only
     const bool stateLast = shown == LabelContent::NameAndSpeed || shown == LabelContent::Speed;
-    if (l.valid && stateLast && shownContent(l.hovered, l.content) == shown
-        && l.name == ship.name) {
+    if (l.valid && stateLast && shownContent(l.hovered, l.content) == shown && sameName) {
         if (state != l.state) {
             l.text = l.named + state;
             l.withState = !state.isEmpty();
@@ -147,7 +149,8 @@ void BoatDrawing::updateLabelText(const Ship& ship) const
     l.seconds = age.seconds;
     l.finishedAt = ship.finishedAt;
     l.speed = ship.speed;
-    l.name = ship.name;
+    if (!sameName)
+        l.name = ship.name;
 }
 
 const BoatDrawing::Label& BoatDrawing::label(const Ship& ship) const
@@ -181,7 +184,8 @@ QRectF BoatDrawing::labelRect(const Ship& ship) const
 
 bool BoatDrawing::hasLabel(const Ship& ship) const
 {
-    return mayHaveLabel(ship) && !labelText(ship).isEmpty();
+    // the text's size is in the string itself: no copy, whose count would be a miss per boat
+    return mayHaveLabel(ship) && !label(ship).text.isEmpty();
 }
 
 bool BoatDrawing::mayHaveLabel(const Ship& ship) const

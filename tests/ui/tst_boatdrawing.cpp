@@ -366,6 +366,7 @@ void TestBoatDrawing::keptLabelIsAFreshOne()
         { "no name", [](Boat& b) { b.name.clear(); } },
         { "slower without a name", [](Boat& b) { b.speed = 3.0; } },
         { "a long name", [](Boat& b) { b.name = QStringLiteral("Mistral   Nummer  Sieben"); } },
+        { "a letter of it changed", [](Boat& b) { b.name[0] = QLatin1Char('N'); } },
         { "speed only", [](Boat& b) { b.drawing.labelContent = LabelContent::Speed; } },
         { "faster, speed only", [](Boat& b) { b.speed = 12.0; } },
         { "hovered", [](Boat& b) { b.drawing.hovered = true; } },
