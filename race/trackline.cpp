@@ -98,6 +98,81 @@ int segmentCaps(bool caps, int j, int last)
     return out;
 }
 
+// Sets pixels, offsets into a device `width` pixels wide, that lie in the image's rectangles
+// to an opaque colour.
+class PixelStore {
+public:
+    PixelStore(const DirectImage& image, int width, QRgb colour)
+        : m_image(image), m_width(width), m_colour(colour | 0xff000000u) // opaque over any
+    {
+        const auto& rects = image.rects;
+        if (rects.isEmpty() || width <= 0)
+            return;
+        int top = rects.first().top();
+        int bottom = rects.first().bottom();
+        for (const QRect& r : rects) {
+            top = std::min(top, r.top());
+            bottom = std::max(bottom, r.bottom());
+        }
+        if (top > bottom)
+            return;
+        m_begin = quint32(top) * quint32(width);
+        m_span = quint32(bottom - top + 1) * quint32(width);
+        const QRect first = rects.first();
+        m_wholeRows = rects.size() == 1 && image.size.width() == width
+            && image.stride == qsizetype(width) * 4 && first.left() == 0
+            && first.right() == width - 1;
+        m_inverse = 1.0 / width;
+    }
+
+    // Whether pixels between the two offsets may lie in the rectangles.
+    bool meets(quint32 low, quint32 high) const
+    {
+        return m_span > 0 && high >= m_begin && low < m_begin + m_span;
+    }
+
+    void operator()(const quint32* offsets, int count) const
+    {
+        if (m_span == 0)
+            return;
+        if (m_wholeRows) {
+            // the usual case, whole rows of the image: one compare a pixel
+            auto* pixels = reinterpret_cast<QRgb*>(m_image.bits);
+            for (int i = 0; i < count; ++i) {
+                const quint32 at = offsets[i];
+                if (at - m_begin < m_span)
+                    pixels[at] = m_colour;
+            }
+            return;
+        }
+        // A widget's part of its window: the row and column of each pixel, the row found by a
+        // multiplication. (at + 0.5) / width lies at least 0.5 / width off a whole number, far
+        // more than the product's rounding for offsets and widths the device limit allows.
+        const auto& rects = m_image.rects;
+        for (int i = 0; i < count; ++i) {
+            const quint32 at = offsets[i];
+            if (at - m_begin >= m_span)
+                continue;
+            const int y = int((double(at) + 0.5) * m_inverse);
+            const int x = int(at) - y * m_width;
+            // the rectangles lie in the image
+            if (std::any_of(rects.cbegin(), rects.cend(),
+                            [&](const QRect& r) { return r.contains(x, y); }))
+                reinterpret_cast<QRgb*>(m_image.bits + y * m_image.stride)[x] = m_colour;
+        }
+    }
+
+private:
+    const DirectImage& m_image;
+    int m_width;
+    QRgb m_colour;
+    // the offsets of the rectangles' rows: begin .. begin + span
+    quint32 m_begin = 0;
+    quint32 m_span = 0;
+    bool m_wholeRows = false;
+    double m_inverse = 0.0;
+};
+
 } // namespace
 
 void TrackLine::clear()
@@ -162,62 +237,9 @@ void TrackLine::plot(QPainter* painter, const Target& target,
             painter->drawPoints(joined.data(), int(joined.size()));
         return;
     }
-    store(image, target.size.width(), painter->pen().color().rgb(), runs.begin(),
-          int(runs.size()));
-}
-
-void TrackLine::store(const DirectImage& image, int width, QRgb colour, const PixelRun* runs,
-                      int count)
-{
-    // an opaque pen colour over any of these formats is the colour with full alpha
-    colour |= 0xff000000u;
-    const auto& rects = image.rects;
-    if (rects.isEmpty() || width <= 0)
-        return;
-    const QRect first = rects.first();
-    const auto setWhere = [&](auto exposed) {
-        for (int k = 0; k < count; ++k) {
-            const PixelRun& run = runs[k];
-            for (int i = 0; i < run.count; ++i)
-                exposed(run.offsets[i]);
-        }
-    };
-    if (rects.size() == 1 && image.size.width() == width && image.stride == qsizetype(width) * 4
-        && first.left() == 0 && first.right() == width - 1) {
-        // the usual case, whole rows of the image: one compare a pixel
-        auto* pixels = reinterpret_cast<QRgb*>(image.bits);
-        const quint32 begin = quint32(first.top()) * quint32(width);
-        const quint32 span = quint32(first.height()) * quint32(width);
-        setWhere([&](quint32 at) {
-            if (at - begin < span)
-                pixels[at] = colour;
-        });
-        return;
-    }
-    // A widget's part of its window: the row and column of each pixel, the row found by a
-    // multiplication. (at + 0.5) / width lies at least 0.5 / width off a whole number, far
-    // more than the product's rounding for offsets and widths the device limit allows.
-    const double inverse = 1.0 / width;
-    const auto set = [&](int x, int y) {
-        reinterpret_cast<QRgb*>(image.bits + y * image.stride)[x] = colour;
-    };
-    if (rects.size() == 1) {
-        setWhere([&](quint32 at) {
-            const int y = int((double(at) + 0.5) * inverse);
-            const int x = int(at) - y * width;
-            if (first.contains(x, y))
-                set(x, y);
-        });
-    } else {
-        setWhere([&](quint32 at) {
-            const int y = int((double(at) + 0.5) * inverse);
-            const int x = int(at) - y * width;
-            // the rectangles lie in the image
-            if (std::any_of(rects.cbegin(), rects.cend(),
-                            [&](const QRect& r) { return r.contains(x, y); }))
-                set(x, y);
-        });
-    }
+    const PixelStore set(image, target.size.width(), painter->pen().color().rgb());
+    for (const PixelRun& run : runs)
+        set(run.offsets, run.count);
 }
 
 bool TrackLine::paint(QPainter* painter, const QPolygon& path, quint64 version,
@@ -370,6 +392,11 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
     }
     if (!keepWindow(target, path, fixes, carry))
         return false;
+    DirectImage image;
+    if (directImage(painter, image)) {
+        storeWindow(image, painter->pen().color().rgb());
+        return true;
+    }
     const std::array<PixelRun, 3> runs = windowPixels();
     plot(painter, target, { runs[0], runs[1], runs[2] });
     return true;
@@ -377,8 +404,34 @@ bool TrackLine::paintWindow(QPainter* painter, const QPolygon& path, const QVect
 
 void TrackLine::storeWindow(const DirectImage& image, QRgb colour) const
 {
-    const std::array<PixelRun, 3> runs = windowPixels();
-    store(image, m_windowTarget.size.width(), colour, runs.data(), int(runs.size()));
+    if (!m_windowDrawn)
+        return;
+    const PixelStore set(image, m_windowTarget.size.width(), colour);
+    set(m_headPixels.data(), int(m_headPixels.size()));
+    // a long line crosses the bands of several threads: each skips the blocks off its own
+    const size_t start = size_t(m_windowStart);
+    const size_t n = m_windowPixels.size();
+    for (size_t k = start / kBlock; k * kBlock < n; ++k) {
+        const Block& block = m_blocks[k];
+        if (!set.meets(block.low, block.high))
+            continue;
+        const size_t from = std::max(start, k * kBlock);
+        const size_t to = std::min(n, (k + 1) * kBlock);
+        set(m_windowPixels.data() + from, int(to - from));
+    }
+    set(m_lastPixels.data(), int(m_lastPixels.size()));
+}
+
+void TrackLine::summarizeFrom(size_t from)
+{
+    const size_t n = m_windowPixels.size();
+    m_blocks.resize((n + kBlock - 1) / kBlock);
+    for (size_t k = from / kBlock; k < m_blocks.size(); ++k) {
+        const quint32* p = m_windowPixels.data() + k * kBlock;
+        const size_t count = std::min(n - k * kBlock, kBlock);
+        const auto [low, high] = std::minmax_element(p, p + count);
+        m_blocks[k] = Block { *low, *high };
+    }
 }
 
 int TrackLine::windowPixelCount() const
@@ -517,7 +570,7 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         m_windowBegin = 0;
     }
     const bool windowAnew = keptTop < 0;
-    const size_t keptPixels = m_windowPixels.size();
+    size_t keptPixels = m_windowPixels.size();
     for (int j = std::min(first, last) - 1; j >= 1; --j) {
         const bool inHead = j + 1 < first;
         const int begin = marks[j].pixelStart;
@@ -529,6 +582,7 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
                              inHead ? marks[j + 1].state : m_window[keptTop].state });
     }
     // drop what the window left behind once it is most of the store
+    size_t unchanged = keptPixels; // the blocks' pixels before it stay where they were
     if (m_windowBegin > 64 && 2 * m_windowBegin > int(m_window.size())) {
         const int dropped = windowPixelStart(m_windowBegin);
         m_window.erase(m_window.begin(), m_window.begin() + m_windowBegin);
@@ -536,7 +590,10 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         for (WindowSegment& s : m_window)
             s.pixelEnd -= dropped;
         m_windowBegin = 0;
+        keptPixels -= size_t(dropped); // where the new pixels begin now
+        unchanged = 0;
     }
+    summarizeFrom(unchanged);
     // the rows the line's pixels lie in: the window's only grow while it is kept (its oldest
     // segments leave it), so they are found exactly again every few frames
     const int windowStart = windowPixelStart(m_windowBegin);
@@ -581,6 +638,7 @@ void TrackLine::clearWindow()
 {
     m_window.clear();
     m_windowPixels.clear();
+    m_blocks.clear();
     m_windowBegin = 0;
     m_hasLast = false;
     m_lastPixels.clear();

@@ -94,10 +94,15 @@ private:
         int count;
     };
     std::array<PixelRun, 3> windowPixels() const;
-    // Sets the pixels of the runs, offsets into a device `width` pixels wide, that lie in the
-    // image's rectangles to the opaque colour.
-    static void store(const DirectImage& image, int width, QRgb colour, const PixelRun* runs,
-                      int count);
+    // The lowest and highest offset of each block of the window's pixels, so a thread skips
+    // the blocks that lie off its rows.
+    static constexpr size_t kBlock = 64;
+    struct Block {
+        quint32 low;
+        quint32 high;
+    };
+    // Finds the blocks again from the pixel `from` on.
+    void summarizeFrom(size_t from);
     // Sets the pixels of the runs as drawPoints would with the painter's pen.
     static void plot(QPainter* painter, const Target& target,
                      std::initializer_list<PixelRun> runs);
@@ -146,6 +151,7 @@ private:
     Target m_windowTarget;
     std::vector<WindowSegment> m_window;
     Pixels m_windowPixels;
+    std::vector<Block> m_blocks; // of m_windowPixels
     int m_windowBegin = 0;
     WindowSegment m_last {};
     quint64 m_drawnSerial = 0; // the carry serial of the windowed line drawn last

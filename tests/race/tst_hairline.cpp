@@ -210,6 +210,8 @@ void TestHairline::windowFollowsTheBoat_data()
         << 4 << 5 << int(Qt::SquareCap) << premultiplied << QRegion() << false;
     QTest::newRow("flat caps") << 2 << 0 << int(Qt::FlatCap) << premultiplied << QRegion()
                                << false;
+    QTest::newRow("long strokes") << 30 << 10 << int(Qt::SquareCap) << premultiplied << QRegion()
+                                  << false;
     QTest::newRow("window surface, part exposed")
         << 3 << 2 << int(Qt::SquareCap) << int(QImage::Format_RGB32)
         << QRegion(0, 0, 200, 120).united(QRegion(60, 150, 200, 40)) << false;
@@ -304,6 +306,24 @@ void TestHairline::windowFollowsTheBoat()
         painter.end();
         if (image != stroked(path, setup))
             QFAIL(qPrintable(QStringLiteral("frame %1 draws other pixels").arg(frame)));
+
+        // the same set in bands of rows, as the fleet's threads set it: a band takes the line
+        // where the line's rows meet its own, and skips the pixels that lie off them
+        QImage banded = blank(setup.format);
+        limitToSystemClip(banded, setup);
+        QPainter bandPainter(&banded);
+        DirectImage direct;
+        if (!directImage(&bandPainter, direct))
+            continue; // a device the pixels are not set in straight
+        const int band = kDevice.height() / 3 + 1;
+        for (int top = 0; top < kDevice.height(); top += band) {
+            const int bottom = std::min(kDevice.height(), top + band) - 1;
+            if (trackLine.windowRows().meet(top, bottom))
+                trackLine.storeWindow(direct.band(top, bottom), QColor(Qt::darkBlue).rgb());
+        }
+        bandPainter.end();
+        if (banded != image)
+            QFAIL(qPrintable(QStringLiteral("frame %1 draws other pixels in bands").arg(frame)));
     }
 }
 
