@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -35,9 +34,6 @@ std::vector<Mark>& freshMarks()
     return marks;
 }
 
-// frames after which a kept window's rows are found exactly again
-constexpr int kExactRowsEvery = 16;
-
 // The fresh pixels as offsets into the target's device, index for index.
 std::vector<quint32>& packedPixels()
 {
@@ -59,27 +55,19 @@ const std::vector<quint32>& pack(const std::vector<QPoint>& fresh,
     return packed;
 }
 
-// The rows, in the painter's terms, of pixels kept for the target: the first and the last
-// offset lie in them.
-TrackLine::Rows rowsOf(const quint32* pixels, int count, const TrackLine::Target& target)
+// The rows, in the painter's terms, of offsets low .. high into the target's device.
+TrackLine::Rows rowsBetween(quint32 low, quint32 high, const TrackLine::Target& target)
 {
-    if (count <= 0)
-        return {};
-    quint32 low = pixels[0];
-    quint32 high = pixels[0];
-    for (int i = 1; i < count; ++i) {
-        low = std::min(low, pixels[i]);
-        high = std::max(high, pixels[i]);
-    }
     const quint32 width = quint32(target.size.width());
     return { int(low / width) - target.shift.y(), int(high / width) - target.shift.y() };
 }
 
-// lines made one after the other find their rows exactly on different frames
-int firstRowsAge()
+TrackLine::Rows rowsOf(const quint32* pixels, int count, const TrackLine::Target& target)
 {
-    static std::atomic<int> lines { 0 };
-    return lines++ % kExactRowsEvery;
+    if (count <= 0)
+        return {};
+    const auto [low, high] = std::minmax_element(pixels, pixels + count);
+    return rowsBetween(*low, *high, target);
 }
 
 bool integral(double v)
@@ -464,8 +452,7 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         return true;
     if (path.first() == path.last() || fixes.size() != n)
         return false;
-    if (target.shift != m_windowTarget.shift || target.size != m_windowTarget.size
-        || target.caps != m_windowTarget.caps) {
+    if (target != m_windowTarget) {
         clearWindow();
         m_windowTarget = target;
     }
@@ -569,8 +556,8 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         m_windowPixels.clear();
         m_windowBegin = 0;
     }
-    const bool windowAnew = keptTop < 0;
-    size_t keptPixels = m_windowPixels.size();
+    // the blocks of the pixels before this stay as they are
+    size_t unchanged = m_windowPixels.size();
     for (int j = std::min(first, last) - 1; j >= 1; --j) {
         const bool inHead = j + 1 < first;
         const int begin = marks[j].pixelStart;
@@ -582,7 +569,6 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
                              inHead ? marks[j + 1].state : m_window[keptTop].state });
     }
     // drop what the window left behind once it is most of the store
-    size_t unchanged = keptPixels; // the blocks' pixels before it stay where they were
     if (m_windowBegin > 64 && 2 * m_windowBegin > int(m_window.size())) {
         const int dropped = windowPixelStart(m_windowBegin);
         m_window.erase(m_window.begin(), m_window.begin() + m_windowBegin);
@@ -590,35 +576,29 @@ bool TrackLine::keepWindow(const Target& target, const QPolygon& path, const QVe
         for (WindowSegment& s : m_window)
             s.pixelEnd -= dropped;
         m_windowBegin = 0;
-        keptPixels -= size_t(dropped); // where the new pixels begin now
-        unchanged = 0;
+        unchanged = 0; // every pixel moved
     }
     summarizeFrom(unchanged);
-    // the rows the line's pixels lie in: the window's only grow while it is kept (its oldest
-    // segments leave it), so they are found exactly again every few frames
-    const int windowStart = windowPixelStart(m_windowBegin);
-    m_windowStart = windowStart;
-    if (windowAnew || ++m_windowRowsAge >= kExactRowsEvery) {
-        m_windowRows = rowsOf(m_windowPixels.data() + windowStart,
-                              int(m_windowPixels.size()) - windowStart, target);
-        m_windowRowsAge = 0;
-    } else {
-        const size_t from = std::max(keptPixels, size_t(windowStart));
-        m_windowRows.add(
-            rowsOf(m_windowPixels.data() + from, int(m_windowPixels.size() - from), target));
+    // the window's rows from its blocks: the first may hold a few pixels the window left
+    // behind, so they are its rows or a few more
+    const size_t windowStart = size_t(windowPixelStart(m_windowBegin));
+    m_windowStart = int(windowStart);
+    m_rows = Rows();
+    if (windowStart < m_windowPixels.size()) {
+        quint32 low = m_blocks[windowStart / kBlock].low;
+        quint32 high = m_blocks[windowStart / kBlock].high;
+        for (size_t k = windowStart / kBlock + 1; k < m_blocks.size(); ++k) {
+            low = std::min(low, m_blocks[k].low);
+            high = std::max(high, m_blocks[k].high);
+        }
+        m_rows = rowsBetween(low, high, target);
     }
-    m_rows = m_windowRows;
     m_rows.add(rowsOf(m_headPixels.data(), int(m_headPixels.size()), target));
     m_rows.add(rowsOf(m_lastPixels.data(), int(m_lastPixels.size()), target));
     // drawn are the boat's segment, the window (segments 1 .. last - 1) and the last
     m_windowDrawn = true;
     m_drawnSerial = carry.serial;
     return true;
-}
-
-TrackLine::TrackLine()
-    : m_windowRowsAge(firstRowsAge())
-{
 }
 
 void TrackLine::prefetch() const

@@ -29,14 +29,17 @@ struct LineCarry {
 // replay step changes only the few at the boat.
 class TrackLine {
 public:
-    TrackLine();
-
     // Where and how a line's pixels go: the device's size and its origin in the painter's
     // terms (device = painter coordinates + shift), and whether the pen puts caps on the ends.
     struct Target {
         QPoint shift;
         QSize size;
         bool caps = true;
+        bool operator==(const Target& o) const
+        {
+            return shift == o.shift && size == o.size && caps == o.caps;
+        }
+        bool operator!=(const Target& o) const { return !(*this == o); }
     };
     // The target of the painter's pen and device; false where that pen, painter or device
     // needs the stroke itself.
@@ -161,6 +164,4 @@ private:
     bool m_windowDrawn = false; // windowPixels() hold the line last kept
     Rows m_rows; // of windowPixels()
     int m_windowStart = 0; // where the window's pixels begin, once kept
-    Rows m_windowRows; // of the window's kept segments, or more
-    int m_windowRowsAge = 0; // frames since they were found exactly
 };

@@ -286,8 +286,7 @@ bool FleetLayer::paintInBands(QPainter* painter, const QPen& pen, int parts)
     if (!lines)
         return false;
     // lines kept ahead at this placement count where they were kept for this target
-    const bool sameTarget = m_hasLastTarget && target.shift == m_lastTarget.shift
-        && target.size == m_lastTarget.size && target.caps == m_lastTarget.caps;
+    const bool sameTarget = m_hasLastTarget && target == m_lastTarget;
     const quint64 ahead = sameTarget ? m_placement : 0;
     m_lastTarget = target;
     m_hasLastTarget = true;

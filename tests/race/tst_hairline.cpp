@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QtTest>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -306,6 +307,18 @@ void TestHairline::windowFollowsTheBoat()
         painter.end();
         if (image != stroked(path, setup))
             QFAIL(qPrintable(QStringLiteral("frame %1 draws other pixels").arg(frame)));
+        // every row the line set a pixel in is one of its rows
+        const TrackLine::Rows rows = trackLine.windowRows();
+        const QImage empty = blank(setup.format);
+        for (int y = 0; y < kDevice.height(); ++y) {
+            if (std::memcmp(image.constScanLine(y), empty.constScanLine(y),
+                            size_t(image.bytesPerLine()))
+                    != 0
+                && !rows.meet(y, y))
+                QFAIL(qPrintable(QStringLiteral("frame %1 sets row %2 outside the line's rows")
+                                     .arg(frame)
+                                     .arg(y)));
+        }
 
         // the same set in bands of rows, as the fleet's threads set it: a band takes the line
         // where the line's rows meet its own, and skips the pixels that lie off them
